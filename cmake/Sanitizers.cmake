@@ -1,0 +1,10 @@
+# One sanitizer for the whole tree, JUCE included, so that every object agrees on the runtime.
+if(TARVIK_SANITIZER STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(TARVIK_SANITIZER STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT TARVIK_SANITIZER STREQUAL "")
+    message(FATAL_ERROR "Unknown TARVIK_SANITIZER '${TARVIK_SANITIZER}'")
+endif()

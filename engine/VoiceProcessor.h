@@ -1,0 +1,208 @@
+#pragma once
+
+#include "engine/AudioFifo.h"
+#include "engine/BuildConstants.h"
+#include "engine/PresetList.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <cstring>
+#include <atomic>
+#include <utility>
+#include <vector>
+
+// The one audio processor of every deliverable: the whole voice chain, its parameters, state,
+// programs, stage order and the meters and sample rings the editors read.
+class VoiceProcessor : public juce::AudioProcessor,
+                       public juce::AudioProcessorValueTreeState::Listener,
+                       public juce::AsyncUpdater
+{
+public:
+    // A parameter the build keeps inside the processor instead of exposing it to the host.
+    struct HeldValue
+    {
+        juce::String id;
+        float value;
+    };
+
+    // One editor tick's view of the meters: peak-holds since the previous tick, the rest as they stand.
+    struct MeterReadings
+    {
+        float inputPeak[2] { 0.0f, 0.0f };
+        float afterInputPeak[2] { 0.0f, 0.0f };
+        float outputPeak[2] { 0.0f, 0.0f };
+        float gainReduction[5] { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+        float clarifyCut = 0.0f;
+        float limiterOver = -100.0f;
+        float shortTermLufs = -100.0f;
+        float integratedLufs = -100.0f;
+        float ridingLufs = -100.0f;
+        float autoGainDb = 0.0f;
+        float truePeakDb = -100.0f;
+        bool holding = false;
+        bool peaksAtCeiling = false;
+        bool recordingHold = false;
+        float ceilingDb = -1.0f;
+        float measuredSeconds = 0.0f;
+        bool checkRunning = false;
+        float checkRmsDb = -100.0f;
+        float checkNoiseDb = -100.0f;
+        float checkSeconds = 0.0f;
+    };
+
+    // What one processing piece measured, handed to the meter mailbox at the end of the piece.
+    struct PieceMeters
+    {
+        float inputPeak[2] {};
+        float afterInputPeak[2] {};
+        float outputPeak[2] {};
+        float gainReduction[5] {};
+        float clarifyCut = 0.0f;
+        float clarifyBandCuts[4] {};
+    };
+
+    explicit VoiceProcessor (const BuildConstants& buildConstants);
+    ~VoiceProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double newSampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    void reset() override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void handleAsyncUpdate() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (const BuildConstants& buildConstants,
+                                                                                      std::vector<HeldValue>& held);
+
+    // Plug-in builds: exposes the stage's own parameters and "bypass", holds every other one.
+    static void routeParameter (const BuildConstants& buildConstants,
+                                juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                                std::vector<HeldValue>& held,
+                                std::unique_ptr<juce::RangedAudioParameter> parameter);
+
+    // The plain value of a parameter: exposed, else held, else 0. Lock-free; any thread.
+    float parameterValue (const char* id) const noexcept
+    {
+        if (auto* raw = apvts.getRawParameterValue (id))
+            return raw->load (std::memory_order_relaxed);
+
+        for (const auto& held : heldValues)
+            if (std::strcmp (held.id.toRawUTF8(), id) == 0)
+                return held.value;
+
+        return 0.0f;
+    }
+
+    void setOrder (const std::array<int, 5>& order);
+
+    std::array<int, 5> getOrder() const noexcept
+    {
+        const auto word = packedOrder.load();
+        return { word & 7, (word >> 3) & 7, (word >> 6) & 7, (word >> 9) & 7, (word >> 12) & 7 };
+    }
+
+    static int packOrder (const std::array<int, 5>& order) noexcept
+    {
+        return order[0] | order[1] << 3 | order[2] << 6 | order[3] << 9 | order[4] << 12;
+    }
+
+    static constexpr std::array<int, 5> defaultOrder { 0, 1, 2, 3, 4 };
+
+    float getLoudnessTarget() const;
+
+    void loadBuiltInPreset (int index);
+
+    MeterReadings takeMeterReadings() noexcept;
+
+    // Audio thread, end of a piece: raises the peak-holds and, while the stage view is open, its readings.
+    void publishMeters (const PieceMeters& piece, int numChannels) noexcept;
+
+    const BuildConstants build;
+
+    std::vector<std::pair<const char*, bool>> soloSaved;
+
+    pelk::AudioFifo eqFifo { fifoCapacity };
+    pelk::AudioFifo deEsserFifo { fifoCapacity };
+    pelk::AudioFifo inputFifo { fifoCapacity };
+    pelk::AudioFifo outputFifo { fifoCapacity };
+
+    std::vector<HeldValue> heldValues;
+    juce::AudioProcessorValueTreeState apvts;
+    pelk::PresetList presets;
+    juce::AudioParameterBool* bypassParameter = nullptr;
+
+    std::atomic<bool> measureArmed { false };
+    std::atomic<bool> baseActive { false };
+    std::atomic<bool> resetIntegrated { false };
+    std::atomic<bool> checkRunning { false };
+    std::atomic<bool> resetCheck { false };
+    std::atomic<float> loudnessBase { 0.0f };
+    std::atomic<bool> hasApplied { false };
+    float lastApplyGain = 0.0f;
+    float lastApplyLufs = 0.0f;
+
+    std::atomic<float> shortTermLufs { -100.0f };
+    std::atomic<float> integratedLufs { -100.0f };
+    std::atomic<float> ridingLufs { -100.0f };
+    std::atomic<float> autoGainDb { 0.0f };
+    std::atomic<float> truePeakDb { -100.0f };
+    std::atomic<float> checkRmsDb { -100.0f };
+    std::atomic<float> checkNoiseDb { -100.0f };
+    std::atomic<float> checkSeconds { 0.0f };
+    std::atomic<bool> holding { false };
+    std::atomic<bool> peaksAtCeiling { false };
+    std::atomic<bool> recordingHold { false };
+
+    std::atomic<int> loudnessTargetIndex { -1 };
+    std::atomic<bool> ceilingRequest { false };
+    // Read by the parameter listener, which may run on any thread.
+    std::atomic<bool> restoring { false };
+    std::atomic<float> measuredSeconds { 0.0f };
+
+    int orderInUse[5] { 0, 1, 2, 3, 4 };
+    std::atomic<int> packedOrder { packOrder (defaultOrder) };
+    float orderFade = 1.0f;
+
+    std::atomic<bool> editorOpen { false };
+    std::atomic<bool> stageViewOpen { false };
+    std::atomic<float> viewGainReduction[5] {};
+    std::atomic<float> viewClarifyCut[4] {};
+    std::atomic<float> viewInputPeak { 0.0f };
+    std::atomic<float> viewOutputPeak { 0.0f };
+
+    juce::AudioBuffer<float> dryBuffer;
+    int dryDelayLength = 32;
+    double sampleRate = 44100.0;
+
+    std::atomic<float> inputPeak[2] {};
+    std::atomic<float> afterInputPeak[2] {};
+    std::atomic<float> outputPeak[2] {};
+    std::atomic<float> gainReduction[5] {};
+    std::atomic<float> clarifyCut { 0.0f };
+    std::atomic<float> limiterOver { -100.0f };
+
+    static constexpr int fifoCapacity = 32768;
+
+private:
+    void processPiece (juce::AudioBuffer<float>& piece) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoiceProcessor)
+};

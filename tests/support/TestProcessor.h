@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/VoiceProcessor.h"
+#include "plugin/Builds.h"
+
+#include <memory>
+
+// A processor of one build, prepared as a host would prepare it.
+inline std::unique_ptr<VoiceProcessor> makeProcessor (const BuildConstants& build = Builds::application,
+                                                      double sampleRate = 48000.0,
+                                                      int blockSize = 512)
+{
+    auto processor = std::make_unique<VoiceProcessor> (build);
+    processor->prepareToPlay (sampleRate, blockSize);
+    return processor;
+}
+
+inline juce::StringArray parameterIds (const juce::AudioProcessor& processor)
+{
+    juce::StringArray ids;
+
+    for (auto* parameter : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            ids.add (withId->getParameterID());
+
+    return ids;
+}
+
+// Every build, the application first.
+inline std::vector<const BuildConstants*> allBuilds()
+{
+    std::vector<const BuildConstants*> builds { &Builds::application };
+    builds.insert (builds.end(), Builds::plugins().begin(), Builds::plugins().end());
+    return builds;
+}
