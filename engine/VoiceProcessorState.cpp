@@ -34,6 +34,19 @@ std::array<int, 5> parseStageOrder (const juce::String& text)
     return order;
 }
 
+// A NaN would pass JUCE's range clamp and reach the parameter; without a value the parameter takes
+// its default, as for any value the tree lacks.
+void dropNonNumericValues (juce::ValueTree& tree)
+{
+    for (auto child : tree)
+    {
+        const auto value = child.getProperty ("value");
+
+        if (! value.isVoid() && std::isnan ((double) value))
+            child.removeProperty ("value", nullptr);
+    }
+}
+
 void setWithGesture (juce::RangedAudioParameter& parameter, float normalisedValue)
 {
     parameter.beginChangeGesture();
@@ -69,6 +82,8 @@ void VoiceProcessor::setStateInformation (const void* data, int sizeInBytes)
             renamed.copyPropertiesAndChildrenFrom (tree, nullptr);
             tree = renamed;
         }
+
+        dropNonNumericValues (tree);
 
         const auto wasRestoring = restoring.exchange (true);
         // A restored state keeps its own ceiling, also over an Audiobook request still in flight.

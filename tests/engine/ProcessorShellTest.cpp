@@ -211,3 +211,18 @@ TEST (ProcessorShell, HostBlocksOfAnySizePassThrough)
                 ASSERT_EQ (block.getSample (channel, i), original.getSample (channel, i)) << size;
     }
 }
+
+TEST (ProcessorShell, NonFiniteSamplesDoNotPoisonTheMeters)
+{
+    const auto processor = makeProcessor (Builds::application, 48000.0, 64);
+    juce::AudioBuffer<float> block (2, 64);
+    block.clear();
+    block.setSample (0, 3, std::numeric_limits<float>::quiet_NaN());
+    block.setSample (1, 5, 0.25f);
+    juce::MidiBuffer midi;
+    processor->processBlock (block, midi);
+
+    const auto readings = processor->takeMeterReadings();
+    EXPECT_FALSE (std::isnan (readings.inputPeak[0]));
+    EXPECT_FLOAT_EQ (readings.inputPeak[1], 0.25f);
+}
