@@ -41,3 +41,11 @@ set_property(TARGET tarvik_juce APPEND PROPERTY
     INTERFACE_COMPILE_DEFINITIONS "$<TARGET_PROPERTY:tarvik_juce,COMPILE_DEFINITIONS>")
 set_property(TARGET tarvik_juce APPEND PROPERTY
     INTERFACE_COMPILE_OPTIONS "$<TARGET_PROPERTY:tarvik_juce,COMPILE_OPTIONS>")
+
+# Each plug-in carries its own copy of JUCE and of our code. With default visibility the dynamic
+# linker binds every plug-in loaded later to the first one's copies of shared symbols, and a host
+# that loads two of our plug-ins crashes. Only the plug-in entry points may be exported.
+set_target_properties(tarvik_juce PROPERTIES
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)

@@ -189,6 +189,9 @@ public:
     std::atomic<float> viewOutputPeak { 0.0f };
 
     juce::AudioBuffer<float> dryBuffer;
+    // Room for the longest latency: the 32-sample look-ahead plus up to 16 of oversampling.
+    std::array<std::array<float, 2>, 48> dryDelay {};
+    int dryDelayIndex = 0;
     int dryDelayLength = 32;
     double sampleRate = 44100.0;
 

@@ -181,6 +181,7 @@ TEST (MeterMailbox, ProcessingFeedsMetersAndRingsOnlyForOpenViews)
         EXPECT_EQ (ring->getNumReady(), 0);
 
     processor->editorOpen = true;
+    block = constantBlock (2, 600, 0.8f, -0.2f);
     processor->processBlock (block, midi);
     EXPECT_EQ (processor->eqFifo.getNumReady(), 600);
     EXPECT_EQ (processor->deEsserFifo.getNumReady(), 600);
@@ -198,5 +199,5 @@ TEST (MeterMailbox, ProcessingFeedsMetersAndRingsOnlyForOpenViews)
 
     readings = processor->takeMeterReadings();
     EXPECT_FLOAT_EQ (readings.inputPeak[1], 0.5f);
-    EXPECT_FLOAT_EQ (processor->viewOutputPeak.load(), 0.5f);
+    EXPECT_FLOAT_EQ (processor->viewInputPeak.load(), 0.5f);
 }

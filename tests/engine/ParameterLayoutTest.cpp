@@ -119,11 +119,15 @@ TEST (ParameterLayout, ApplicationExposesAllParametersInOrderWithTheirRangesAndD
             EXPECT_FLOAT_EQ (range.interval, row.interval);
 
             if (row.skew > 0.0f)
+            {
                 EXPECT_NEAR (range.skew, row.skew, 1.0e-6f);
+            }
         }
 
         if (row.numChoices > 0)
+        {
             EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice&> (*parameter).choices.size(), row.numChoices);
+        }
 
         EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getDefaultValue()), row.defaultValue, 1.0e-3f);
         EXPECT_NEAR (processor->parameterValue (row.id), row.defaultValue, 1.0e-3f);

@@ -191,25 +191,61 @@ TEST (ProcessorShell, UnpreparedOrZeroSizedProcessorLeavesAudioAlone)
             ASSERT_EQ (block.getSample (channel, i), original.getSample (channel, i));
 }
 
-TEST (ProcessorShell, HostBlocksOfAnySizePassThrough)
+// Whatever the host's block sizes, the output is the input delayed by exactly the reported latency.
+TEST (ProcessorShell, OutputIsTheInputDelayedByTheReportedLatency)
 {
     const auto processor = makeProcessor (Builds::application, 48000.0, 512);
+    const auto latency = processor->getLatencySamples();
     juce::MidiBuffer midi;
+    std::vector<float> inLeft, inRight, outLeft, outRight;
 
-    for (const auto size : { 1, 511, 512, 513, 1300, 4096 })
+    for (const auto size : { 1, 511, 512, 513, 1300, 4096, 7 })
     {
         juce::AudioBuffer<float> block (2, size);
 
         for (int i = 0; i < size; ++i)
-            block.setSample (0, i, std::sin ((float) i * 0.1f)), block.setSample (1, i, 0.5f);
+        {
+            const auto t = (float) inLeft.size() + (float) i;
+            block.setSample (0, i, std::sin (t * 0.01f));
+            block.setSample (1, i, std::cos (t * 0.03f));
+        }
 
-        const juce::AudioBuffer<float> original (block);
+        for (int i = 0; i < size; ++i)
+            inLeft.push_back (block.getSample (0, i)), inRight.push_back (block.getSample (1, i));
+
         processor->processBlock (block, midi);
 
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < size; ++i)
-                ASSERT_EQ (block.getSample (channel, i), original.getSample (channel, i)) << size;
+        for (int i = 0; i < size; ++i)
+            outLeft.push_back (block.getSample (0, i)), outRight.push_back (block.getSample (1, i));
     }
+
+    for (size_t i = 0; i < outLeft.size(); ++i)
+    {
+        const auto delayed = i >= (size_t) latency ? i - (size_t) latency : SIZE_MAX;
+        ASSERT_EQ (outLeft[i], delayed == SIZE_MAX ? 0.0f : inLeft[delayed]) << i;
+        ASSERT_EQ (outRight[i], delayed == SIZE_MAX ? 0.0f : inRight[delayed]) << i;
+    }
+}
+
+TEST (ProcessorShell, MonoInputIsHeardOnBothOutputs)
+{
+    auto processor = std::make_unique<VoiceProcessor> (Builds::application);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (processor->setBusesLayout (layout));
+    processor->prepareToPlay (48000.0, 256);
+
+    juce::AudioBuffer<float> block (2, 256);
+    block.clear();
+    for (int i = 0; i < 256; ++i)
+        block.setSample (0, i, 0.5f);
+
+    juce::MidiBuffer midi;
+    processor->processBlock (block, midi);
+
+    for (int i = processor->getLatencySamples(); i < 256; ++i)
+        ASSERT_EQ (block.getSample (1, i), 0.5f);
 }
 
 TEST (ProcessorShell, NonFiniteSamplesDoNotPoisonTheMeters)

@@ -25,6 +25,11 @@ const std::vector<Form> forms {
 };
 
 class PluginForm : public ::testing::TestWithParam<Form> {};
+
+std::string prefixOf (const ::testing::TestParamInfo<Form>& form)
+{
+    return form.param.build->stagePrefix;
+}
 } // namespace
 
 TEST_P (PluginForm, ExposesExactlyItsStageAndBypassAndHoldsTheRest)
@@ -77,8 +82,7 @@ TEST_P (PluginForm, ExposesExactlyItsStageAndBypassAndHoldsTheRest)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (SevenPlugins, PluginForm, ::testing::ValuesIn (forms),
-                          [] (const auto& info) { return juce::String (info.param.build->stagePrefix).toStdString(); });
+INSTANTIATE_TEST_SUITE_P (SevenPlugins, PluginForm, ::testing::ValuesIn (forms), prefixOf);
 
 TEST (PluginForms, OnlyTheLoudnessPluginChangesADefault)
 {
