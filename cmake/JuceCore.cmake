@@ -45,7 +45,11 @@ set_property(TARGET tarvik_juce APPEND PROPERTY
 # Each plug-in carries its own copy of JUCE and of our code. With default visibility the dynamic
 # linker binds every plug-in loaded later to the first one's copies of shared symbols, and a host
 # that loads two of our plug-ins crashes. Only the plug-in entry points may be exported.
-set_target_properties(tarvik_juce PROPERTIES
-    C_VISIBILITY_PRESET hidden
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON)
+function(tarvik_hide_symbols target)
+    set_target_properties(${target} PROPERTIES
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+tarvik_hide_symbols(tarvik_juce)

@@ -1,4 +1,5 @@
 #include "engine/VoiceProcessor.h"
+#include "support/ExposedParameters.h"
 #include "plugin/Builds.h"
 
 #include <gtest/gtest.h>
@@ -34,39 +35,34 @@ struct Deliverable
     const char* lv2Uri;
     const char* vst3Bundle;
     const char* lv2Bundle;
-    std::vector<juce::String> parameterIds;
 };
 
 const std::array<Deliverable, 7>& deliverables()
 {
     static const std::array<Deliverable, 7> all {
         Deliverable { "EQ", Builds::eq, "https://pelkaudio.example/lv2/tarvik-eq",
-                      TARVIK_VST3_BUNDLE_TarvikEQ, TARVIK_LV2_BUNDLE_TarvikEQ,
-                      { "eqOn", "eqLowFrequency", "eqLowBandwidth", "eqLowGain", "eqMidFrequency", "eqMidBandwidth",
-                        "eqMidGain", "eqHighFrequency", "eqHighBandwidth", "eqHighGain", "eqHighPass",
-                        "eqHighPassFrequency", "bypass" } },
+                      TARVIK_VST3_BUNDLE_TarvikEQ, TARVIK_LV2_BUNDLE_TarvikEQ },
         Deliverable { "DeEsser", Builds::deEsser, "https://pelkaudio.example/lv2/tarvik-de-esser",
-                      TARVIK_VST3_BUNDLE_TarvikDeEsser, TARVIK_LV2_BUNDLE_TarvikDeEsser,
-                      { "deEsserOn", "deEsserFrequency", "deEsserThreshold", "deEsserListen", "bypass" } },
+                      TARVIK_VST3_BUNDLE_TarvikDeEsser, TARVIK_LV2_BUNDLE_TarvikDeEsser },
         Deliverable { "Limiter", Builds::limiter, "https://pelkaudio.example/lv2/tarvik-limiter",
-                      TARVIK_VST3_BUNDLE_TarvikLimiter, TARVIK_LV2_BUNDLE_TarvikLimiter,
-                      { "limiterOn", "limiterThreshold", "limiterRelease", "limiterKnee", "limiterRatio", "bypass" } },
+                      TARVIK_VST3_BUNDLE_TarvikLimiter, TARVIK_LV2_BUNDLE_TarvikLimiter },
         Deliverable { "Input", Builds::input, "https://pelkaudio.example/lv2/tarvik-input",
-                      TARVIK_VST3_BUNDLE_TarvikInput, TARVIK_LV2_BUNDLE_TarvikInput,
-                      { "inputOn", "inputTrim", "inputColour", "inputDrive", "bypass", "inputClarify" } },
+                      TARVIK_VST3_BUNDLE_TarvikInput, TARVIK_LV2_BUNDLE_TarvikInput },
         Deliverable { "Compressor", Builds::compressor, "https://pelkaudio.example/lv2/tarvik-compressor",
-                      TARVIK_VST3_BUNDLE_TarvikCompressor, TARVIK_LV2_BUNDLE_TarvikCompressor,
-                      { "compressorOn", "compressorThreshold", "compressorRatio", "compressorAttack", "compressorRelease",
-                        "compressorMakeup", "bypass" } },
+                      TARVIK_VST3_BUNDLE_TarvikCompressor, TARVIK_LV2_BUNDLE_TarvikCompressor },
         Deliverable { "Expander", Builds::expander, "https://pelkaudio.example/lv2/tarvik-expander",
-                      TARVIK_VST3_BUNDLE_TarvikExpander, TARVIK_LV2_BUNDLE_TarvikExpander,
-                      { "expanderOn", "expanderThreshold", "expanderRatio", "expanderAttack", "expanderRelease", "bypass",
-                        "expanderRange" } },
+                      TARVIK_VST3_BUNDLE_TarvikExpander, TARVIK_LV2_BUNDLE_TarvikExpander },
         Deliverable { "Loudness", Builds::loudness, "https://pelkaudio.example/lv2/tarvik-loudness",
-                      TARVIK_VST3_BUNDLE_TarvikLoudness, TARVIK_LV2_BUNDLE_TarvikLoudness,
-                      { "loudnessOn", "loudnessMode", "loudnessTarget", "loudnessCustom", "loudnessCeiling", "bypass" } },
+                      TARVIK_VST3_BUNDLE_TarvikLoudness, TARVIK_LV2_BUNDLE_TarvikLoudness },
     };
     return all;
+}
+
+// The plug-in's parameter ids in the order it shows them to its host.
+std::vector<juce::String> hostOrder (const Deliverable& deliverable)
+{
+    const auto& ids = exposedParameters (deliverable.build);
+    return { ids.begin(), ids.end() };
 }
 
 constexpr double sampleRate = 48000.0;
@@ -285,7 +281,7 @@ protected:
     {
         std::vector<juce::String> ids;
 
-        for (const auto& id : deliverable().parameterIds)
+        for (const auto& id : hostOrder (deliverable()))
             ids.push_back (format() == Format::vst3 ? vst3IdFor (id) : lv2IdFor (deliverable(), id));
 
         if (format() == Format::lv2)
@@ -296,7 +292,7 @@ protected:
 
     juce::String pluginIdFor (const juce::String& hostId) const
     {
-        for (const auto& id : deliverable().parameterIds)
+        for (const auto& id : hostOrder (deliverable()))
             if ((format() == Format::vst3 ? vst3IdFor (id) : lv2IdFor (deliverable(), id)) == hostId)
                 return id;
 
@@ -392,12 +388,12 @@ TEST_P (HostedPlugin, ShowsTheStageParametersWithTheirNames)
         if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter))
             inProcessIds.push_back (withId->getParameterID());
 
-    EXPECT_EQ (inProcessIds, deliverable().parameterIds);
+    EXPECT_EQ (inProcessIds, hostOrder (deliverable()));
 
     // JUCE's LV2 host sorts, so the plug-in's own order shows only in the bundle's declaration.
     if (format() == Format::lv2)
     {
-        EXPECT_EQ (declaredLv2Order (deliverable()), deliverable().parameterIds);
+        EXPECT_EQ (declaredLv2Order (deliverable()), hostOrder (deliverable()));
     }
 }
 

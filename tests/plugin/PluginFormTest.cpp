@@ -1,3 +1,4 @@
+#include "support/ExposedParameters.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
@@ -8,21 +9,15 @@ struct Form
 {
     const BuildConstants* build;
     const char* name;
-    std::vector<const char*> exposed;
 };
 
-const std::vector<Form> forms {
-    { &Builds::eq, "Tarvik EQ", { "eqOn", "eqLowFrequency", "eqLowBandwidth", "eqLowGain", "eqMidFrequency", "eqMidBandwidth",
-                                  "eqMidGain", "eqHighFrequency", "eqHighBandwidth", "eqHighGain", "eqHighPass", "eqHighPassFrequency", "bypass" } },
-    { &Builds::deEsser, "Tarvik De-Esser", { "deEsserOn", "deEsserFrequency", "deEsserThreshold", "deEsserListen", "bypass" } },
-    { &Builds::limiter, "Tarvik Limiter", { "limiterOn", "limiterThreshold", "limiterRelease", "limiterKnee", "limiterRatio", "bypass" } },
-    { &Builds::input, "Tarvik Input", { "inputOn", "inputTrim", "inputColour", "inputDrive", "bypass", "inputClarify" } },
-    { &Builds::compressor, "Tarvik Compressor", { "compressorOn", "compressorThreshold", "compressorRatio", "compressorAttack",
-                                                  "compressorRelease", "compressorMakeup", "bypass" } },
-    { &Builds::expander, "Tarvik Expander", { "expanderOn", "expanderThreshold", "expanderRatio", "expanderAttack",
-                                              "expanderRelease", "bypass", "expanderRange" } },
-    { &Builds::loudness, "Tarvik Loudness", { "loudnessOn", "loudnessMode", "loudnessTarget", "loudnessCustom", "loudnessCeiling", "bypass" } },
-};
+const std::vector<Form> forms { { &Builds::eq, "Tarvik EQ" },
+                                { &Builds::deEsser, "Tarvik De-Esser" },
+                                { &Builds::limiter, "Tarvik Limiter" },
+                                { &Builds::input, "Tarvik Input" },
+                                { &Builds::compressor, "Tarvik Compressor" },
+                                { &Builds::expander, "Tarvik Expander" },
+                                { &Builds::loudness, "Tarvik Loudness" } };
 
 class PluginForm : public ::testing::TestWithParam<Form> {};
 
@@ -41,7 +36,7 @@ TEST_P (PluginForm, ExposesExactlyItsStageAndBypassAndHoldsTheRest)
     EXPECT_EQ (plugin->getName(), form.name);
 
     juce::StringArray expected;
-    for (const auto* id : form.exposed)
+    for (const auto* id : exposedParameters (*form.build))
         expected.add (id);
 
     EXPECT_EQ (parameterIds (*plugin), expected);
