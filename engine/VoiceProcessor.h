@@ -2,7 +2,16 @@
 
 #include "engine/AudioFifo.h"
 #include "engine/BuildConstants.h"
+#include "engine/Clarify.h"
+#include "engine/ColourStage.h"
+#include "engine/Compressor.h"
+#include "engine/DeEsser.h"
+#include "engine/Equaliser.h"
+#include "engine/Expander.h"
+#include "engine/Limiter.h"
+#include "engine/LoudnessStage.h"
 #include "engine/PresetList.h"
+#include "engine/Svf.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -204,8 +213,73 @@ public:
 
     static constexpr int fifoCapacity = 32768;
 
+    // Reorderable stage indices, as stored in the stage order.
+    enum StageIndex
+    {
+        deEsserStage = 0,
+        expanderStage = 1,
+        compressorStage = 2,
+        eqStage = 3,
+        limiterStage = 4
+    };
+
+    using LinearRamp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using GainRamp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>;
+
+    // The audio path, in chain order.
+    Voice::Clarify clarify;
+    Voice::ColourStage colour;
+    Voice::DeEsser deEsser;
+    Voice::Expander expander;
+    Voice::Compressor compressor;
+    Voice::Equaliser eq;
+    Voice::Limiter limiter;
+    Voice::Svf phaseAlignFilter[2];
+    bool phaseAlignClear = true;
+
+    LinearRamp inputOnRamp, outputOnRamp, listenRamp, phaseAlignRamp, loudnessOnRamp, bypassRamp;
+    LinearRamp stageOnRamp[5];
+    GainRamp trimGain, outputGain;
+
+    bool stageActive[5] {};
+    bool inputActive = false;
+
+    juce::AudioBuffer<float> preStageBuffer;
+    std::vector<float> eqCapture, deEsserCapture;
+
+    // Stands in for the input stage's L-sample delay while the stage is skipped, so the latency
+    // stays true in every mode.
+    std::array<std::array<float, 2>, 16> inputDelay {};
+    int inputDelayIndex = 0;
+    int inputDelayLength = 0;
+
 private:
     void processPiece (juce::AudioBuffer<float>& piece) noexcept;
+    void updateStageSettings() noexcept;
+    void runInputStage (juce::AudioBuffer<float>& piece, int numChannels, int numSamples) noexcept;
+    void delayLikeInputStage (juce::AudioBuffer<float>& piece, int numChannels, int numSamples) noexcept;
+
+    // The loudness stage's side of the chain.
+    struct LoudnessAdvance
+    {
+        float onRamp;
+        float mixWeight;
+    };
+
+    void prepareLoudness (int samplesPerBlock);
+    void settleLoudnessRamps() noexcept;
+    void settleLoudnessGain() noexcept;
+    void resetLoudness() noexcept;
+    void readTransport() noexcept;
+    void updateLoudness() noexcept;
+    LoudnessAdvance advanceLoudnessGain() noexcept;
+    void processLoudness (float& left, float& right) noexcept;
+    void publishLoudnessReadings() noexcept;
+
+    // Loudness stage state.
+    Voice::LoudnessStage loudnessStage;
+    float appliedGain = 1.0f;
+    float loudnessMixWeight = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoiceProcessor)
 };

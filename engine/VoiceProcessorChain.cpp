@@ -1,0 +1,500 @@
+#include "engine/VoiceProcessor.h"
+
+#include "engine/ParamIDs.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double switchSeconds = 0.02;
+constexpr double gainSeconds = 0.05;
+constexpr double orderFadeSeconds = 0.008;
+constexpr double phaseAlignFrequency = 724.0;
+
+float switchTarget (float value) noexcept
+{
+    return value > 0.5f ? 1.0f : 0.0f;
+}
+
+float decibelsToGain (float decibels) noexcept
+{
+    return std::pow (10.0f, decibels * 0.05f);
+}
+
+bool isSettledOff (const VoiceProcessor::LinearRamp& ramp) noexcept
+{
+    return ! ramp.isSmoothing() && ramp.getTargetValue() <= 0.0f;
+}
+
+std::array<int, 5> unpackOrder (int word) noexcept
+{
+    return { word & 7, (word >> 3) & 7, (word >> 6) & 7, (word >> 9) & 7, (word >> 12) & 7 };
+}
+
+// A NaN or infinity from the host would stay in every filter and detector state for good.
+void replaceNonFinite (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+{
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+}
+} // namespace
+
+void VoiceProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
+{
+    const auto pieceCapacity = juce::jmax (1, samplesPerBlock);
+    sampleRate = newSampleRate;
+
+    colour.prepare (sampleRate, pieceCapacity);
+    clarify.prepare (sampleRate);
+    const auto inputLatency = juce::jlimit (0, (int) inputDelay.size(), colour.latency());
+
+    deEsser.prepare (sampleRate);
+    expander.prepare (sampleRate);
+    compressor.prepare (sampleRate);
+    eq.prepare (sampleRate);
+    limiter.prepare (sampleRate);
+
+    for (auto& cell : phaseAlignFilter)
+    {
+        cell.setCoefficients (phaseAlignFrequency, sampleRate, 1.0f);
+        cell.clear();
+    }
+
+    phaseAlignClear = true;
+
+    prepareLoudness (pieceCapacity);
+
+    preStageBuffer.setSize (2, pieceCapacity, false, false, true);
+    // The piece size is what was prepared: a host that prepares for 0 gets nothing processed.
+    dryBuffer.setSize (2, juce::jmax (0, samplesPerBlock), false, false, true);
+
+    for (auto& frame : dryDelay)
+        frame = {};
+
+    dryDelayIndex = 0;
+    dryDelayLength = inputLatency + Voice::LoudnessStage::lookAhead;
+
+    inputDelay = {};
+    inputDelayIndex = 0;
+    inputDelayLength = inputLatency;
+
+    setLatencySamples (dryDelayLength);
+
+    eqCapture.assign ((size_t) pieceCapacity, 0.0f);
+    deEsserCapture.assign ((size_t) pieceCapacity, 0.0f);
+
+    const auto order = unpackOrder (packedOrder.load());
+    std::copy (order.begin(), order.end(), orderInUse);
+    orderFade = 1.0f;
+
+    for (auto* ramp : { &loudnessOnRamp, &inputOnRamp, &outputOnRamp, &listenRamp, &phaseAlignRamp, &bypassRamp })
+        ramp->reset (sampleRate, switchSeconds);
+
+    for (auto& ramp : stageOnRamp)
+        ramp.reset (sampleRate, switchSeconds);
+
+    trimGain.reset (sampleRate, gainSeconds);
+    outputGain.reset (sampleRate, gainSeconds);
+
+    updateStageSettings();
+
+    for (auto* ramp : { &inputOnRamp, &outputOnRamp, &listenRamp, &phaseAlignRamp, &loudnessOnRamp, &bypassRamp })
+        ramp->setCurrentAndTargetValue (ramp->getTargetValue());
+
+    settleLoudnessRamps();
+    updateLoudness();
+    settleLoudnessGain();
+
+    for (auto& ramp : stageOnRamp)
+        ramp.setCurrentAndTargetValue (ramp.getTargetValue());
+
+    trimGain.setCurrentAndTargetValue (trimGain.getTargetValue());
+    outputGain.setCurrentAndTargetValue (outputGain.getTargetValue());
+
+    colour.setParameters (juce::roundToInt (parameterValue ("inputColour")), parameterValue ("inputDrive"));
+    colour.settle();
+
+    std::fill (std::begin (stageActive), std::end (stageActive), false);
+    inputActive = false;
+}
+
+void VoiceProcessor::updateStageSettings() noexcept
+{
+    deEsser.setParameters (parameterValue ("deEsserFrequency"), parameterValue ("deEsserThreshold"));
+
+    expander.setParameters (parameterValue ("expanderThreshold"),
+                            parameterValue ("expanderRatio"),
+                            parameterValue ("expanderAttack"),
+                            parameterValue ("expanderRelease"),
+                            parameterValue ("expanderRange"));
+
+    compressor.setParameters (parameterValue ("compressorThreshold"),
+                              parameterValue ("compressorRatio"),
+                              parameterValue ("compressorAttack"),
+                              parameterValue ("compressorRelease"),
+                              parameterValue ("compressorMakeup"));
+
+    Voice::Equaliser::Settings eqSettings;
+
+    for (int band = 0; band < 3; ++band)
+    {
+        eqSettings.bands[band].frequency = parameterValue (ParamIDs::eqFrequency[band]);
+        eqSettings.bands[band].bandwidth = parameterValue (ParamIDs::eqBandwidth[band]);
+        eqSettings.bands[band].gainDb = parameterValue (ParamIDs::eqGain[band]);
+    }
+
+    eqSettings.highPass = parameterValue ("eqHighPass") > 0.5f;
+    eqSettings.highPassFrequency = parameterValue ("eqHighPassFrequency");
+    eq.setParameters (eqSettings);
+
+    limiter.setParameters (parameterValue ("limiterThreshold"),
+                           parameterValue ("limiterKnee"),
+                           parameterValue ("limiterRatio"),
+                           parameterValue ("limiterRelease"));
+
+    const auto deEsserOn = switchTarget (parameterValue ("deEsserOn"));
+    stageOnRamp[deEsserStage].setTargetValue (deEsserOn);
+    stageOnRamp[expanderStage].setTargetValue (switchTarget (parameterValue ("expanderOn")));
+    stageOnRamp[compressorStage].setTargetValue (switchTarget (parameterValue ("compressorOn")));
+    stageOnRamp[eqStage].setTargetValue (switchTarget (parameterValue ("eqOn")));
+    stageOnRamp[limiterStage].setTargetValue (switchTarget (parameterValue ("limiterOn")));
+    inputOnRamp.setTargetValue (switchTarget (parameterValue ("inputOn")));
+    outputOnRamp.setTargetValue (switchTarget (parameterValue ("outputOn")));
+
+    const auto listen = switchTarget (parameterValue ("deEsserListen"));
+    listenRamp.setTargetValue (listen > 0.0f ? switchTarget (parameterValue ("deEsserOn")) : 0.0f);
+    phaseAlignRamp.setTargetValue (switchTarget (parameterValue ("outputPhaseAlign")));
+    loudnessOnRamp.setTargetValue (switchTarget (parameterValue ("loudnessOn")));
+    bypassRamp.setTargetValue (switchTarget (parameterValue ("bypass")));
+    trimGain.setTargetValue (decibelsToGain (parameterValue ("inputTrim")));
+    outputGain.setTargetValue (decibelsToGain (parameterValue ("outputLevel")));
+}
+
+void VoiceProcessor::delayLikeInputStage (juce::AudioBuffer<float>& piece, int numChannels, int numSamples) noexcept
+{
+    if (inputDelayLength == 0)
+        return;
+
+    auto* left = piece.getWritePointer (0);
+    auto* right = numChannels > 1 ? piece.getWritePointer (1) : nullptr;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto& frame = inputDelay[(size_t) inputDelayIndex];
+        const auto delayed = frame;
+        frame = { left[i], right != nullptr ? right[i] : left[i] };
+        inputDelayIndex = inputDelayIndex + 1 == inputDelayLength ? 0 : inputDelayIndex + 1;
+
+        left[i] = delayed[0];
+
+        if (right != nullptr)
+            right[i] = delayed[1];
+    }
+}
+
+void VoiceProcessor::runInputStage (juce::AudioBuffer<float>& piece, int numChannels, int numSamples) noexcept
+{
+    if (trimGain.isSmoothing())
+    {
+        auto* left = piece.getWritePointer (0);
+        auto* right = numChannels > 1 ? piece.getWritePointer (1) : nullptr;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto gain = trimGain.getNextValue();
+            left[i] *= gain;
+
+            if (right != nullptr)
+                right[i] *= gain;
+        }
+    }
+    else if (trimGain.getTargetValue() != 1.0f)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+            piece.applyGain (channel, 0, numSamples, trimGain.getTargetValue());
+    }
+
+    clarify.setAmount (parameterValue ("inputClarify"));
+    clarify.process (piece, numChannels, numSamples);
+    colour.setParameters (juce::roundToInt (parameterValue ("inputColour")), parameterValue ("inputDrive"));
+    colour.process (piece, numChannels, numSamples);
+}
+
+void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const auto numChannels = juce::jmin (piece.getNumChannels(), getMainBusNumOutputChannels(), 2);
+    const auto numSamples = piece.getNumSamples();
+
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+
+    // A mono input feeding a stereo output is heard on both sides.
+    if (getMainBusNumInputChannels() == 1 && numChannels == 2 && ! piece.hasBeenCleared())
+        piece.copyFrom (1, 0, piece, 0, 0, numSamples);
+
+    replaceNonFinite (piece, numChannels, numSamples);
+
+    readTransport();
+    updateStageSettings();
+    updateLoudness();
+
+    const auto viewOpen = stageViewOpen.load();
+
+    if (viewOpen)
+        inputFifo.push (piece);
+
+    const auto bypassActive = bypassRamp.isSmoothing() || bypassRamp.getTargetValue() > 0.0f;
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        dryBuffer.copyFrom (channel, 0, piece, channel, 0, numSamples);
+
+    PieceMeters meters;
+
+    if (! piece.hasBeenCleared())
+        for (int channel = 0; channel < numChannels; ++channel)
+            meters.inputPeak[channel] = piece.getMagnitude (channel, 0, numSamples);
+
+    if (isSettledOff (inputOnRamp))
+    {
+        delayLikeInputStage (piece, numChannels, numSamples);
+        inputActive = false;
+    }
+    else
+    {
+        if (! inputActive)
+        {
+            colour.reset();
+            clarify.reset();
+            inputActive = true;
+        }
+
+        const auto crossfading = inputOnRamp.isSmoothing();
+
+        if (crossfading)
+        {
+            // The dry side of the crossfade must be as late as the stage's output.
+            for (int channel = 0; channel < numChannels; ++channel)
+                preStageBuffer.copyFrom (channel, 0, piece, channel, 0, numSamples);
+
+            delayLikeInputStage (preStageBuffer, numChannels, numSamples);
+        }
+        else
+        {
+            // Keeps the stand-in delay filled, so switching the stage off later is seamless.
+            for (int i = 0; i < numSamples; ++i)
+            {
+                inputDelay[(size_t) inputDelayIndex] = { piece.getSample (0, i), piece.getSample (numChannels - 1, i) };
+                inputDelayIndex = inputDelayLength == 0 || inputDelayIndex + 1 == inputDelayLength ? 0 : inputDelayIndex + 1;
+            }
+        }
+
+        runInputStage (piece, numChannels, numSamples);
+
+        if (crossfading)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto r = inputOnRamp.getNextValue();
+
+                for (int channel = 0; channel < numChannels; ++channel)
+                {
+                    const auto pre = preStageBuffer.getSample (channel, i);
+                    piece.setSample (channel, i, pre + (piece.getSample (channel, i) - pre) * r);
+                }
+            }
+        }
+
+        meters.clarifyCut = clarify.cutMeter();
+    }
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        meters.afterInputPeak[channel] = piece.getMagnitude (channel, 0, numSamples);
+
+    const auto newOrder = unpackOrder (packedOrder.load());
+    const auto fadeStep = (float) (1.0 / (orderFadeSeconds * sampleRate));
+    const auto capture = editorOpen.load() && numSamples <= (int) eqCapture.size();
+
+    auto* left = piece.getWritePointer (0);
+    auto* right = piece.getWritePointer (numChannels - 1);
+    const auto stereo = numChannels > 1;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float x[2] { left[i], stereo ? right[i] : left[i] };
+
+        if (! std::equal (newOrder.begin(), newOrder.end(), orderInUse))
+        {
+            orderFade = juce::jmax (0.0f, orderFade - fadeStep);
+
+            if (orderFade <= 0.0f)
+                std::copy (newOrder.begin(), newOrder.end(), orderInUse);
+        }
+        else
+        {
+            orderFade = juce::jmin (1.0f, orderFade + fadeStep);
+        }
+
+        const auto loudness = advanceLoudnessGain();
+        float band[2] { 0.0f, 0.0f };
+
+        for (int slot = 0; slot < 5; ++slot)
+        {
+            const auto stage = juce::jlimit (0, 4, orderInUse[slot]);
+            auto& onRamp = stageOnRamp[stage];
+            const auto moving = onRamp.isSmoothing();
+            const auto r = onRamp.getNextValue();
+
+            if (stage == deEsserStage && capture)
+                deEsserCapture[(size_t) i] = 0.5f * (x[0] + x[1]);
+
+            if (! moving && r <= 0.0f)
+            {
+                stageActive[stage] = false;
+            }
+            else
+            {
+                if (! stageActive[stage])
+                {
+                    switch (stage)
+                    {
+                        case deEsserStage:    deEsser.reset(); break;
+                        case expanderStage:   expander.reset(); break;
+                        case compressorStage: compressor.reset(); break;
+                        case eqStage:         eq.reset(); break;
+                        case limiterStage:    limiter.reset(); break;
+                        default: break;
+                    }
+
+                    stageActive[stage] = true;
+                }
+
+                float y[2] { x[0], x[1] };
+                auto reduction = 0.0f;
+
+                switch (stage)
+                {
+                    case deEsserStage:    reduction = deEsser.process (y[0], y[1], band[0], band[1]); break;
+                    case expanderStage:   reduction = expander.process (y[0], y[1]); break;
+                    case compressorStage: reduction = compressor.process (y[0], y[1]); break;
+                    case eqStage:         eq.process (y[0], y[1]); break;
+                    case limiterStage:    reduction = limiter.process (y[0], y[1]); break;
+                    default: break;
+                }
+
+                if (r < 1.0f)
+                {
+                    x[0] += (y[0] - x[0]) * r;
+                    x[1] += (y[1] - x[1]) * r;
+                }
+                else
+                {
+                    x[0] = y[0];
+                    x[1] = y[1];
+                }
+
+                meters.gainReduction[stage] = juce::jmax (meters.gainReduction[stage], r * reduction);
+            }
+
+            if (stage == eqStage && capture)
+                eqCapture[(size_t) i] = 0.5f * (x[0] + x[1]);
+        }
+
+        const auto listen = listenRamp.getNextValue();
+
+        if (listen > 0.0f)
+        {
+            x[0] += (band[0] - x[0]) * listen;
+            x[1] += (band[1] - x[1]) * listen;
+        }
+
+        const auto levelGain = outputGain.getNextValue();
+        const auto outputOn = outputOnRamp.getNextValue();
+        const auto phaseAlign = phaseAlignRamp.getNextValue() * outputOn;
+
+        if (phaseAlign > 0.0f)
+        {
+            phaseAlignClear = false;
+
+            for (int channel = 0; channel < 2; ++channel)
+                x[channel] += phaseAlign * (phaseAlignFilter[channel].allPass (x[channel]) - x[channel]);
+        }
+        else if (! phaseAlignClear)
+        {
+            phaseAlignFilter[0].clear();
+            phaseAlignFilter[1].clear();
+            phaseAlignClear = true;
+        }
+
+        auto gain = 1.0f + outputOn * (levelGain - 1.0f);
+        gain += (1.0f - gain) * loudness.onRamp;
+        gain *= appliedGain * orderFade;
+        x[0] *= gain;
+        x[1] *= gain;
+
+        processLoudness (x[0], x[1]);
+
+        auto& dry = dryDelay[(size_t) dryDelayIndex];
+        const auto delayed = dry;
+        dry = { dryBuffer.getSample (0, i), dryBuffer.getSample (stereo ? 1 : 0, i) };
+        dryDelayIndex = dryDelayIndex + 1 == dryDelayLength ? 0 : dryDelayIndex + 1;
+
+        if (bypassActive)
+        {
+            const auto b = bypassRamp.getNextValue();
+            x[0] += (delayed[0] - x[0]) * b;
+            x[1] += (delayed[1] - x[1]) * b;
+        }
+
+        left[i] = x[0];
+        meters.outputPeak[0] = juce::jmax (meters.outputPeak[0], std::abs (x[0]));
+
+        if (stereo)
+        {
+            right[i] = x[1];
+            meters.outputPeak[1] = juce::jmax (meters.outputPeak[1], std::abs (x[1]));
+        }
+    }
+
+    if (viewOpen)
+        outputFifo.push (piece);
+
+    if (capture)
+    {
+        eqFifo.push (eqCapture.data(), numSamples);
+        deEsserFifo.push (deEsserCapture.data(), numSamples);
+    }
+
+    if (inputActive)
+    {
+        const auto cuts = clarify.viewCuts();
+        std::copy (cuts.begin(), cuts.end(), meters.clarifyBandCuts);
+    }
+
+    publishMeters (meters, numChannels);
+    limiterOver.store (limiter.overDb());
+    publishLoudnessReadings();
+}
+
+void VoiceProcessor::reset()
+{
+    colour.reset();
+    clarify.reset();
+    deEsser.reset();
+    expander.reset();
+    compressor.reset();
+    eq.reset();
+    limiter.reset();
+
+    for (auto& cell : phaseAlignFilter)
+        cell.clear();
+
+    resetLoudness();
+}
