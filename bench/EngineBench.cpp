@@ -15,33 +15,6 @@ void fillWithNoise (juce::AudioBuffer<float>& buffer)
             buffer.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
 }
 
-void processBlockStereo (benchmark::State& state)
-{
-    const auto blockSize = (int) state.range (0);
-    juce::ScopedJuceInitialiser_GUI juce;
-    VoiceProcessor processor (Builds::application);
-    processor.prepareToPlay (48000.0, blockSize);
-    processor.editorOpen = true;
-    processor.stageViewOpen = true;
-
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    fillWithNoise (buffer);
-    juce::MidiBuffer midi;
-    pelk::AudioFifo* rings[] { &processor.eqFifo, &processor.deEsserFifo, &processor.inputFifo, &processor.outputFifo };
-    std::vector<float> drain (pelk::AudioFifo::maxPull);
-
-    for (auto _ : state)
-    {
-        processor.processBlock (buffer, midi);
-
-        for (auto* ring : rings)
-            while (ring->pull (drain.data(), pelk::AudioFifo::maxPull) > 0) {}
-    }
-
-    state.SetItemsProcessed (state.iterations() * blockSize);
-}
-BENCHMARK (processBlockStereo)->Arg (64)->Arg (512);
-
 void fifoPushStereo (benchmark::State& state)
 {
     pelk::AudioFifo fifo (32768);

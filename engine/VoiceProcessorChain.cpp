@@ -448,9 +448,19 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
 
         if (bypassActive)
         {
+            // Settled, the dry signal is passed exactly: the crossfade formula would round it.
             const auto b = bypassRamp.getNextValue();
-            x[0] += (delayed[0] - x[0]) * b;
-            x[1] += (delayed[1] - x[1]) * b;
+
+            if (b < 1.0f)
+            {
+                x[0] += (delayed[0] - x[0]) * b;
+                x[1] += (delayed[1] - x[1]) * b;
+            }
+            else
+            {
+                x[0] = delayed[0];
+                x[1] = delayed[1];
+            }
         }
 
         left[i] = x[0];
