@@ -27,7 +27,7 @@ void switchEveryStageOn (VoiceProcessor& processor)
 }
 
 // ns per stereo frame of processBlock at 48 kHz, 512-sample blocks, displays open and drained.
-void runChain (benchmark::State& state, bool everyStage)
+void runChain (benchmark::State& state, bool everyStage, bool silenceAfterLoud = false)
 {
     constexpr int blockSize = 512;
     juce::ScopedJuceInitialiser_GUI juce;
@@ -54,6 +54,22 @@ void runChain (benchmark::State& state, bool everyStage)
     std::vector<float> drain (pelk::AudioFifo::maxPull);
     int position = 0;
 
+    // Ten seconds of loud voice, then exact silence: decaying filter and detector states must not
+    // fall into denormals and cost more than the signal did.
+    if (silenceAfterLoud)
+    {
+        for (int block = 0; block < 48000 * 10 / blockSize; ++block)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.copyFrom (channel, 0, source, channel, (block * blockSize) % (48000 - blockSize), blockSize);
+
+            buffer.applyGain (4.0f);
+            processor.processBlock (buffer, midi);
+        }
+
+        source.clear();
+    }
+
     for (auto _ : state)
     {
         for (int channel = 0; channel < 2; ++channel)
@@ -73,7 +89,9 @@ void runChain (benchmark::State& state, bool everyStage)
 
 void chainDefaults (benchmark::State& state) { runChain (state, false); }
 void chainEveryStageOn (benchmark::State& state) { runChain (state, true); }
+void chainEveryStageOnSilenceAfterLoud (benchmark::State& state) { runChain (state, true, true); }
 
 BENCHMARK (chainDefaults);
 BENCHMARK (chainEveryStageOn);
+BENCHMARK (chainEveryStageOnSilenceAfterLoud);
 } // namespace
