@@ -14,6 +14,18 @@ constexpr double detectSeconds = 0.035;
 constexpr float lowestFrequency = 1.0f;
 // Floor of the measured power: silence reads as -120 dB.
 constexpr float powerFloor = 1.0e-12f;
+
+// Both channels' cells share one set of coefficients: the tangent is worked out once and copied,
+// each cell keeping its own states.
+void setCoefficientsOfPair (Svf& first, Svf& second, double frequency, double sampleRate, float damping) noexcept
+{
+    first.setCoefficients (frequency, sampleRate, damping);
+    const auto ic1eq = second.ic1eq;
+    const auto ic2eq = second.ic2eq;
+    second = first;
+    second.ic1eq = ic1eq;
+    second.ic2eq = ic2eq;
+}
 } // namespace
 
 void DeEsser::prepare (double sampleRate)
@@ -36,8 +48,7 @@ void DeEsser::reset() noexcept
 
 void DeEsser::setSplit (float frequency) noexcept
 {
-    for (auto& cell : split)
-        cell.setCoefficients (frequency, rate, splitDamping);
+    setCoefficientsOfPair (split[0], split[1], frequency, rate, splitDamping);
 }
 
 void DeEsser::setParameters (float frequency, float newThresholdDb) noexcept

@@ -17,6 +17,18 @@ int stepsFor (double seconds, double sampleRate) noexcept
 {
     return (int) std::floor (seconds * sampleRate);
 }
+
+// Both channels' cells share one set of coefficients: the tangent is worked out once and copied,
+// each cell keeping its own states.
+void setCoefficientsOfPair (Svf& first, Svf& second, double frequency, double sampleRate, float damping) noexcept
+{
+    first.setCoefficients (frequency, sampleRate, damping);
+    const auto ic1eq = second.ic1eq;
+    const auto ic2eq = second.ic2eq;
+    second = first;
+    second.ic1eq = ic1eq;
+    second.ic2eq = ic2eq;
+}
 } // namespace
 
 void Equaliser::prepare (double sampleRate)
@@ -38,8 +50,7 @@ void Equaliser::reset() noexcept
 
 void Equaliser::setHighPass (float frequency) noexcept
 {
-    for (auto& cell : highPassFilter)
-        cell.setCoefficients (frequency, rate, highPassDamping);
+    setCoefficientsOfPair (highPassFilter[0], highPassFilter[1], frequency, rate, highPassDamping);
 }
 
 void Equaliser::setBand (int band, float log2Frequency, float bandwidth, float gainDb) noexcept
@@ -47,8 +58,7 @@ void Equaliser::setBand (int band, float log2Frequency, float bandwidth, float g
     const auto [e0, e1] = ParametricBand::shapeFor (gainDb, bandwidth);
     const auto frequency = std::exp2 (log2Frequency);
 
-    bandFilter[(size_t) (2 * band)].setCoefficients (frequency, rate, e1);
-    bandFilter[(size_t) (2 * band + 1)].setCoefficients (frequency, rate, e1);
+    setCoefficientsOfPair (bandFilter[(size_t) (2 * band)], bandFilter[(size_t) (2 * band + 1)], frequency, rate, e1);
     bandMix[band] = e0 - e1;
 }
 
