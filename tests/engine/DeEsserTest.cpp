@@ -349,3 +349,19 @@ TEST (DeEsser, ListenPlaysTheTopEndThroughTheChain)
     for (size_t i = (size_t) latency; i < output.size(); ++i)
         ASSERT_NEAR (output[i], expected[i - (size_t) latency], 1.0e-6f) << i;
 }
+
+// A parameter missing from a build reads as 0; a split at 0 Hz must not turn the glide into NaN.
+TEST (DeEsser, ZeroSettingsKeepTheOutputFinite)
+{
+    auto deEsser = makeDeEsser (48000.0, 0.0f, 0.0f);
+    deEsser.setParameters (5000.0f, -40.0f);
+    deEsser.setParameters (0.0f, 0.0f);
+    juce::Random random (13);
+
+    for (int i = 0; i < 4800; ++i)
+    {
+        auto l = random.nextFloat() - 0.5f, r = l, bl = 0.0f, br = 0.0f;
+        const auto reduction = deEsser.process (l, r, bl, br);
+        ASSERT_TRUE (std::isfinite (l) && std::isfinite (bl) && std::isfinite (reduction)) << i;
+    }
+}

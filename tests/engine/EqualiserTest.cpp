@@ -511,3 +511,27 @@ TEST (Equaliser, MidBoostThroughTheChain)
     EXPECT_NEAR (juce::Decibels::gainToDecibels (2.0 * std::hypot (re, im) / measured / 0.1), 6.0, 0.01);
     EXPECT_EQ (processor->takeMeterReadings().gainReduction[VoiceProcessor::eqStage], 0.0f);
 }
+
+// A parameter missing from a build reads as 0; frequencies of 0 must not turn the glides into NaN.
+TEST (Equaliser, ZeroSettingsKeepTheOutputFinite)
+{
+    Settings zero;
+    zero.bands[0] = zero.bands[1] = zero.bands[2] = { 0.0f, 0.0f, 0.0f };
+    zero.highPass = true;
+    zero.highPassFrequency = 0.0f;
+
+    auto eq = makeEqualiser (48000.0, zero);
+    auto boosted = flat();
+    boosted.bands[1].gainDb = 9.0f;
+    boosted.highPass = true;
+    eq.setParameters (boosted);
+    eq.setParameters (zero);
+    juce::Random random (17);
+
+    for (int i = 0; i < 4800; ++i)
+    {
+        auto left = random.nextFloat() - 0.5f, right = left;
+        eq.process (left, right);
+        ASSERT_TRUE (std::isfinite (left) && std::isfinite (right)) << i;
+    }
+}
