@@ -1,8 +1,15 @@
 #pragma once
 
+#include "engine/Svf.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+
 namespace Voice
 {
-// Three parametric bands in series after a 12 dB/octave high-pass.
+// Three parametric bands in series after a 12 dB/octave high-pass. Each band is the analogue band
+// circuit of ParametricBand, realised on a state-variable cell: out = x + (e0 - e1) × band-pass.
 class Equaliser
 {
 public:
@@ -20,12 +27,43 @@ public:
         float highPassFrequency = 80.0f;
     };
 
+    // Damping of the high-pass: Butterworth.
+    static constexpr float highPassDamping = 1.4142135f;
+
     void prepare (double sampleRate);
     void reset() noexcept;
 
-    // Read once per piece.
+    // Read once per piece. The first call after prepare places every setting without a glide.
     void setParameters (const Settings& settings) noexcept;
 
     void process (float& left, float& right) noexcept;
+
+    // The centre frequency band b's filter is set to now, in Hz (before the 0.45 fs limit).
+    float currentBandFrequency (int band) const noexcept;
+
+private:
+    using LinearRamp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    struct BandRamps
+    {
+        LinearRamp log2Frequency, bandwidth, gainDb;
+
+        bool isSmoothing() const noexcept
+        {
+            return log2Frequency.isSmoothing() || bandwidth.isSmoothing() || gainDb.isSmoothing();
+        }
+    };
+
+    void setHighPass (float frequency) noexcept;
+    void setBand (int band, float log2Frequency, float bandwidth, float gainDb) noexcept;
+
+    std::array<Svf, 2> highPassFilter;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> highPassFrequencyRamp;
+    LinearRamp highPassOnRamp;
+    double rate = 44100.0;
+    std::array<Svf, 6> bandFilter;
+    std::array<BandRamps, 3> bandRamps;
+    float bandMix[3] {};
+    bool ready = false;
 };
 } // namespace Voice

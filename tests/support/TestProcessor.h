@@ -15,6 +15,17 @@ inline std::unique_ptr<VoiceProcessor> makeProcessor (const BuildConstants& buil
     return processor;
 }
 
+// Switches the five reorderable stages off and prepares again, so that every ramp starts settled and
+// the chain passes the signal through them untouched.
+inline void switchOffReorderableStages (VoiceProcessor& processor, double sampleRate, int blockSize)
+{
+    for (const auto* id : { "deEsserOn", "expanderOn", "compressorOn", "eqOn", "limiterOn" })
+        if (auto* parameter = processor.apvts.getParameter (id))
+            parameter->setValueNotifyingHost (0.0f);
+
+    processor.prepareToPlay (sampleRate, blockSize);
+}
+
 inline juce::StringArray parameterIds (const juce::AudioProcessor& processor)
 {
     juce::StringArray ids;

@@ -1,0 +1,367 @@
+#include "engine/DeEsser.h"
+
+#include "support/TestProcessor.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace
+{
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+Voice::DeEsser makeDeEsser (double sampleRate, float frequency, float thresholdDb)
+{
+    Voice::DeEsser deEsser;
+    deEsser.prepare (sampleRate);
+    deEsser.setParameters (frequency, thresholdDb);
+    return deEsser;
+}
+
+float sine (double amplitude, double frequency, double sampleRate, int i)
+{
+    return (float) (amplitude * std::sin (twoPi * frequency * i / sampleRate));
+}
+
+// Amplitude of the component at frequency, projected over a whole number of its periods at the
+// end of the signal.
+double amplitudeAt (const std::vector<float>& signal, double frequency, double sampleRate)
+{
+    const auto period = sampleRate / frequency;
+    const auto periods = std::floor ((double) signal.size() / 2.0 / period);
+    const auto length = (int) std::lround (periods * period);
+    const auto start = (int) signal.size() - length;
+    double re = 0.0, im = 0.0;
+
+    for (int i = start; i < (int) signal.size(); ++i)
+    {
+        const auto phase = twoPi * frequency * i / sampleRate;
+        re += signal[(size_t) i] * std::cos (phase);
+        im += signal[(size_t) i] * std::sin (phase);
+    }
+
+    return 2.0 * std::hypot (re, im) / length;
+}
+
+struct Run
+{
+    std::vector<float> left, right, bandLeft, bandRight, reduction;
+};
+
+Run runDeEsser (Voice::DeEsser& deEsser, int numSamples, const std::function<std::pair<float, float> (int)>& input)
+{
+    Run run;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto [l, r] = input (i);
+        float bl = 0.0f, br = 0.0f;
+        run.reduction.push_back (deEsser.process (l, r, bl, br));
+        run.left.push_back (l);
+        run.right.push_back (r);
+        run.bandLeft.push_back (bl);
+        run.bandRight.push_back (br);
+    }
+
+    return run;
+}
+
+double meanOfLast (const std::vector<float>& values, int count)
+{
+    double sum = 0.0;
+
+    for (auto i = values.size() - (size_t) count; i < values.size(); ++i)
+        sum += values[i];
+
+    return sum / count;
+}
+} // namespace
+
+TEST (DeEsser, TopEndBelowThresholdPassesBitExactly)
+{
+    struct Case
+    {
+        const char* what;
+        double sampleRate;
+        float split, thresholdDb;
+        double frequency, amplitude;
+    };
+
+    const Case cases[] {
+        { "quiet sibilant", 48000.0, 5000.0f, -30.0f, 7000.0, 0.01 },
+        { "loud voice under the split", 44100.0, 2000.0f, -22.0f, 150.0, 0.5 },
+        { "lowest threshold, faint top end", 48000.0, 10000.0f, -52.0f, 12000.0, 0.002 },
+        { "silence", 96000.0, 800.0f, -52.0f, 1000.0, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto deEsser = makeDeEsser (c.sampleRate, c.split, c.thresholdDb);
+        const auto input = [&] (int i) { return std::pair { sine (c.amplitude, c.frequency, c.sampleRate, i),
+                                                            sine (0.5 * c.amplitude, c.frequency, c.sampleRate, i + 7) }; };
+        const auto run = runDeEsser (deEsser, 24000, input);
+
+        for (int i = 0; i < 24000; ++i)
+        {
+            const auto [l, r] = input (i);
+            ASSERT_EQ (run.reduction[(size_t) i], 0.0f) << i;
+            ASSERT_EQ (run.left[(size_t) i], l) << i;
+            ASSERT_EQ (run.right[(size_t) i], r) << i;
+        }
+    }
+}
+
+// Ten decibels more top end give the slope's 4.696 dB more reduction, whatever the threshold.
+TEST (DeEsser, ReductionGrowsBySlopeTimesLevelAboveThreshold)
+{
+    struct Case
+    {
+        double sampleRate;
+        float split, thresholdDb;
+        double frequency, amplitude;
+    };
+
+    const Case cases[] {
+        { 48000.0, 5000.0f, -40.0f, 8000.0, 0.05 },
+        { 44100.0, 2800.0f, -52.0f, 6000.0, 0.01 },
+        { 48000.0, 8000.0f, -22.0f, 12000.0, 0.3 },
+        { 96000.0, 800.0f, -30.0f, 3000.0, 0.1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.frequency);
+        double reduction[2] {};
+
+        for (int louder = 0; louder < 2; ++louder)
+        {
+            const auto amplitude = c.amplitude * (louder == 1 ? std::sqrt (10.0) : 1.0);
+            auto deEsser = makeDeEsser (c.sampleRate, c.split, c.thresholdDb);
+            const auto run = runDeEsser (deEsser, (int) c.sampleRate, [&] (int i) {
+                const auto x = sine (amplitude, c.frequency, c.sampleRate, i);
+                return std::pair { x, x };
+            });
+            reduction[louder] = meanOfLast (run.reduction, (int) (0.1 * c.sampleRate));
+        }
+
+        EXPECT_GT (reduction[0], 1.0);
+        EXPECT_NEAR (reduction[1] - reduction[0], 4.6958819, 0.01);
+    }
+}
+
+TEST (DeEsser, ReductionStopsAtSixtyDecibels)
+{
+    // A top end about 130 dB over the threshold.
+    auto deEsser = makeDeEsser (48000.0, 2000.0f, -52.0f);
+    const auto run = runDeEsser (deEsser, 9600, [] (int i) {
+        const auto x = sine (10000.0, 9000.0, 48000.0, i);
+        return std::pair { x, x };
+    });
+
+    EXPECT_EQ (run.reduction.back(), 60.0f);
+}
+
+// The louder channel's level sets one reduction for both: the quiet channel's sibilant is turned
+// down by as many decibels as the loud one's.
+TEST (DeEsser, LoudSibilantOnOneChannelTurnsBothDownEqually)
+{
+    constexpr double rate = 48000.0;
+    constexpr double frequency = 7000.0;
+    constexpr double loud = 0.3;
+    constexpr double quiet = 0.003;
+
+    for (const auto loudOnLeft : { true, false })
+    {
+        SCOPED_TRACE (loudOnLeft ? "loud on the left" : "loud on the right");
+        auto deEsser = makeDeEsser (rate, 4000.0f, -40.0f);
+        const auto input = [&] (int i) {
+            const auto a = sine (loud, frequency, rate, i);
+            const auto b = sine (quiet, frequency, rate, i + 3);
+            return loudOnLeft ? std::pair { a, b } : std::pair { b, a };
+        };
+        const auto run = runDeEsser (deEsser, 24000, input);
+
+        std::vector<float> inLeft, inRight;
+
+        for (int i = 0; i < 24000; ++i)
+        {
+            const auto [l, r] = input (i);
+            inLeft.push_back (l);
+            inRight.push_back (r);
+        }
+
+        const auto changeLeft = juce::Decibels::gainToDecibels (amplitudeAt (run.left, frequency, rate)
+                                                                / amplitudeAt (inLeft, frequency, rate));
+        const auto changeRight = juce::Decibels::gainToDecibels (amplitudeAt (run.right, frequency, rate)
+                                                                 / amplitudeAt (inRight, frequency, rate));
+        EXPECT_LT (changeLeft, -3.0);
+        EXPECT_NEAR (changeRight, changeLeft, 0.01);
+    }
+
+    // On its own the quiet channel stays under the threshold.
+    auto alone = makeDeEsser (rate, 4000.0f, -40.0f);
+    const auto run = runDeEsser (alone, 24000, [&] (int i) { return std::pair { 0.0f, sine (quiet, frequency, rate, i) }; });
+    EXPECT_EQ (run.reduction.back(), 0.0f);
+}
+
+// The top end is the input minus a second-order low-pass with Q 0.72 at the split frequency; JUCE's
+// own TPT state-variable low-pass is the reference.
+TEST (DeEsser, TopEndIsInputMinusLowPass)
+{
+    struct Case
+    {
+        double sampleRate;
+        float split;
+    };
+
+    for (const auto c : { Case { 44100.0, 800.0f }, Case { 48000.0, 5000.0f }, Case { 96000.0, 10000.0f } })
+    {
+        SCOPED_TRACE (c.split);
+        auto deEsser = makeDeEsser (c.sampleRate, c.split, -22.0f);
+
+        juce::dsp::StateVariableTPTFilter<float> reference;
+        reference.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+        reference.prepare ({ c.sampleRate, 1, 2 });
+        reference.setCutoffFrequency (c.split);
+        reference.setResonance (0.72f);
+
+        juce::Random random (7);
+
+        for (int i = 0; i < 20000; ++i)
+        {
+            auto x = random.nextFloat() - 0.5f;
+            auto y = 0.3f * x;
+            float band[2] {};
+            const auto inLeft = x;
+            const auto inRight = y;
+            deEsser.process (x, y, band[0], band[1]);
+
+            ASSERT_NEAR (band[0], inLeft - reference.processSample (0, inLeft), 2.0e-5f) << i;
+            ASSERT_NEAR (band[1], inRight - reference.processSample (1, inRight), 1.0e-5f) << i;
+        }
+    }
+}
+
+TEST (DeEsser, SplitAboveTheFilterLimitSitsAtTheLimit)
+{
+    constexpr double rate = 22050.0;
+    auto atTen = makeDeEsser (rate, 10000.0f, -52.0f);
+    auto atLimit = makeDeEsser (rate, (float) (0.45 * rate), -52.0f);
+    auto below = makeDeEsser (rate, 9000.0f, -52.0f);
+    EXPECT_FLOAT_EQ (atTen.currentSplitFrequency(), 9922.5f);
+
+    juce::Random random (3);
+    auto differsFromBelow = false;
+
+    for (int i = 0; i < 4000; ++i)
+    {
+        const auto x = random.nextFloat() - 0.5f;
+        float l[3] { x, x, x }, r[3] { -x, -x, -x }, band[3][2] {};
+        const auto g0 = atTen.process (l[0], r[0], band[0][0], band[0][1]);
+        const auto g1 = atLimit.process (l[1], r[1], band[1][0], band[1][1]);
+        below.process (l[2], r[2], band[2][0], band[2][1]);
+
+        ASSERT_EQ (l[0], l[1]) << i;
+        ASSERT_EQ (band[0][0], band[1][0]) << i;
+        ASSERT_EQ (g0, g1) << i;
+        differsFromBelow = differsFromBelow || band[0][0] != band[2][0];
+    }
+
+    EXPECT_TRUE (differsFromBelow);
+}
+
+// The split glides in equal ratios: halfway through the 50 ms it sits at the geometric middle.
+TEST (DeEsser, SplitFrequencyGlidesGeometrically)
+{
+    for (const auto rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto deEsser = makeDeEsser (rate, 5000.0f, -40.0f);
+        deEsser.setParameters (2800.0f, -40.0f);
+
+        const auto steps = (int) std::floor (0.05 * rate);
+        float l = 0.0f, r = 0.0f, bl = 0.0f, br = 0.0f;
+
+        for (int i = 0; i < steps / 2; ++i)
+            deEsser.process (l, r, bl, br);
+
+        const auto expected = 5000.0 * std::pow (2800.0 / 5000.0, (double) (steps / 2) / steps);
+        // Single-precision steps drift by a few parts in 1e5; the arithmetic middle would be 160 Hz off.
+        EXPECT_NEAR (deEsser.currentSplitFrequency(), expected, 1.0);
+
+        for (int i = steps / 2; i < steps - 1; ++i)
+            deEsser.process (l, r, bl, br);
+
+        EXPECT_GT (deEsser.currentSplitFrequency(), 2800.0f);
+        deEsser.process (l, r, bl, br);
+        EXPECT_EQ (deEsser.currentSplitFrequency(), 2800.0f);
+    }
+}
+
+// Through the whole processor: with listen on, what comes out is the input's top end.
+TEST (DeEsser, ListenPlaysTheTopEndThroughTheChain)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+    const auto processor = makeProcessor (Builds::application, rate, blockSize);
+    auto& apvts = processor->apvts;
+
+    for (const auto* id : { "inputOn", "expanderOn", "compressorOn", "eqOn", "limiterOn" })
+        apvts.getParameter (id)->setValueNotifyingHost (0.0f);
+
+    apvts.getParameter ("deEsserListen")->setValueNotifyingHost (1.0f);
+    auto* frequency = apvts.getParameter ("deEsserFrequency");
+    frequency->setValueNotifyingHost (frequency->convertTo0to1 (3000.0f));
+    processor->prepareToPlay (rate, blockSize);
+
+    auto reference = makeDeEsser (rate, 3000.0f, -40.0f);
+    const auto latency = processor->getLatencySamples();
+    juce::Random random (11);
+    juce::MidiBuffer midi;
+    std::vector<float> expected, output;
+
+    for (int block = 0; block < 20; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            auto l = 0.1f * (random.nextFloat() - 0.5f);
+            auto r = l;
+            buffer.setSample (0, i, l);
+            buffer.setSample (1, i, r);
+            float bl = 0.0f, br = 0.0f;
+            reference.process (l, r, bl, br);
+            expected.push_back (bl);
+        }
+
+        processor->processBlock (buffer, midi);
+
+        for (int i = 0; i < blockSize; ++i)
+            output.push_back (buffer.getSample (1, i));
+    }
+
+    for (size_t i = (size_t) latency; i < output.size(); ++i)
+        ASSERT_NEAR (output[i], expected[i - (size_t) latency], 1.0e-6f) << i;
+}
+
+// A parameter missing from a build reads as 0; a split at 0 Hz must not turn the glide into NaN.
+TEST (DeEsser, ZeroSettingsKeepTheOutputFinite)
+{
+    auto deEsser = makeDeEsser (48000.0, 0.0f, 0.0f);
+    deEsser.setParameters (5000.0f, -40.0f);
+    deEsser.setParameters (0.0f, 0.0f);
+    juce::Random random (13);
+
+    for (int i = 0; i < 4800; ++i)
+    {
+        auto l = random.nextFloat() - 0.5f, r = l, bl = 0.0f, br = 0.0f;
+        const auto reduction = deEsser.process (l, r, bl, br);
+        ASSERT_TRUE (std::isfinite (l) && std::isfinite (bl) && std::isfinite (reduction)) << i;
+    }
+}

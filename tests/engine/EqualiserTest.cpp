@@ -1,0 +1,537 @@
+#include "engine/Equaliser.h"
+#include "engine/ParametricBand.h"
+
+#include "support/TestProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <vector>
+
+namespace
+{
+using Band = Voice::Equaliser::Band;
+using Settings = Voice::Equaliser::Settings;
+using Voice::ParametricBand;
+
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+Settings makeSettings (Band low, Band mid, Band high, bool highPass = false, float highPassFrequency = 80.0f)
+{
+    Settings settings;
+    settings.bands[0] = low;
+    settings.bands[1] = mid;
+    settings.bands[2] = high;
+    settings.highPass = highPass;
+    settings.highPassFrequency = highPassFrequency;
+    return settings;
+}
+
+Settings flat()
+{
+    return makeSettings ({ 100.0f, 1.0f, 0.0f }, { 1000.0f, 1.0f, 0.0f }, { 8000.0f, 1.0f, 0.0f });
+}
+
+Voice::Equaliser makeEqualiser (double sampleRate, const Settings& settings)
+{
+    Voice::Equaliser eq;
+    eq.prepare (sampleRate);
+    eq.setParameters (settings);
+    return eq;
+}
+
+std::vector<double> logFrequencies (double lowest, double highest, int count)
+{
+    std::vector<double> frequencies;
+
+    for (int i = 0; i < count; ++i)
+        frequencies.push_back (lowest * std::pow (highest / lowest, (double) i / (count - 1)));
+
+    return frequencies;
+}
+
+// Gain in dB of the stage at each frequency, from the DFT of its impulse response.
+std::vector<double> measuredResponseDb (Voice::Equaliser eq, double sampleRate, const std::vector<double>& frequencies)
+{
+    constexpr int length = 1 << 17;
+    std::vector<float> impulseResponse ((size_t) length);
+
+    for (int i = 0; i < length; ++i)
+    {
+        auto left = i == 0 ? 1.0f : 0.0f;
+        auto right = left;
+        eq.process (left, right);
+        impulseResponse[(size_t) i] = left;
+    }
+
+    std::vector<double> response;
+
+    for (const auto f : frequencies)
+    {
+        const auto step = std::polar (1.0, -twoPi * f / sampleRate);
+        std::complex<double> phasor (1.0, 0.0), sum;
+
+        for (const auto h : impulseResponse)
+        {
+            sum += (double) h * phasor;
+            phasor *= step;
+        }
+
+        response.push_back (20.0 * std::log10 (std::abs (sum)));
+    }
+
+    return response;
+}
+
+// The response the EQ curve draws: the analogue high-pass and the three analogue bells at the
+// frequency ratio f / band frequency. With a sample rate, the ratio is the one the stage's
+// trapezoidal cells really see: tan (pi f / fs) / tan (pi fb / fs), fb limited to 0.45 fs.
+double curveDb (const Settings& settings, double f, double sampleRate = 0.0)
+{
+    const auto ratio = [&] (double centre) {
+        if (sampleRate <= 0.0)
+            return f / centre;
+
+        const auto pi = juce::MathConstants<double>::pi;
+        return std::tan (pi * f / sampleRate) / std::tan (pi * std::min (centre, 0.45 * sampleRate) / sampleRate);
+    };
+
+    auto sum = 0.0;
+
+    if (settings.highPass)
+    {
+        const auto m = std::pow (ratio (settings.highPassFrequency), 4.0);
+        sum = 10.0 * std::log10 (m / (1.0 + m));
+    }
+
+    for (const auto& band : settings.bands)
+    {
+        const auto [e0, e1] = ParametricBand::shapeFor (band.gainDb, band.bandwidth);
+        auto r = ratio (band.frequency);
+        r = (1.0 - r * r) / r;
+        sum += 10.0 * std::log10 ((r * r + (double) e0 * e0) / (r * r + (double) e1 * e1));
+    }
+
+    return sum;
+}
+
+// Steady-state gain in dB of a sine through the stage, projected over the second half second.
+double sineGainDb (Voice::Equaliser eq, double sampleRate, double frequency)
+{
+    const auto total = (int) sampleRate;
+    const auto start = total / 2;
+    double re = 0.0, im = 0.0;
+
+    for (int i = 0; i < total; ++i)
+    {
+        const auto phase = twoPi * frequency * i / sampleRate;
+        auto left = (float) (0.25 * std::sin (phase));
+        auto right = left;
+        eq.process (left, right);
+
+        if (i >= start)
+        {
+            re += left * std::cos (phase);
+            im += left * std::sin (phase);
+        }
+    }
+
+    return juce::Decibels::gainToDecibels (2.0 * std::hypot (re, im) / (total - start) / 0.25);
+}
+} // namespace
+
+TEST (ParametricBand, ShapeForGivesTheModelsReferenceValues)
+{
+    struct Case
+    {
+        float gainDb, bandwidth;
+        double e0, e1;
+    };
+
+    const Case cases[] {
+        { 0.0f, 1.0f, 0.822007, 0.822007 },
+        { 12.0f, 1.0f, 2.752306, 0.691348 },
+        { 15.0f, 1.0f, 3.869044, 0.688024 },
+        { -15.0f, 1.0f, 0.688024, 3.869044 },
+        { 6.0f, 0.5f, 0.696543, 0.349098 },
+        { 6.0f, 3.0f, 4.949062, 2.480407 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.gainDb << " dB, " << c.bandwidth << " octaves");
+        const auto [e0, e1] = ParametricBand::shapeFor (c.gainDb, c.bandwidth);
+        EXPECT_NEAR (e0, c.e0, 2.0e-6);
+        EXPECT_NEAR (e1, c.e1, 2.0e-6);
+    }
+
+    const auto [e0, e1] = ParametricBand::shapeFor (12.0f, 1.0f);
+    EXPECT_NEAR (20.0 * std::log10 (e0 / e1), 12.0, 0.0005);
+}
+
+TEST (ParametricBand, TablesSpanBothPots)
+{
+    EXPECT_NEAR (ParametricBand::gainPotPosition (0), 0.0036576, 1.0e-7);
+    EXPECT_EQ (ParametricBand::gainPotPosition (300), 0.5);
+    EXPECT_NEAR (ParametricBand::gainPotPosition (600), 0.9963424, 1.0e-7);
+    EXPECT_NEAR (ParametricBand::bandwidthPotPosition (0), 0.0, 1.0e-9);
+    EXPECT_NEAR (ParametricBand::bandwidthPotPosition (400), 1.0, 1.0e-9);
+
+    for (int i = 1; i <= 600; ++i)
+        ASSERT_GT (ParametricBand::gainPotPosition (i), ParametricBand::gainPotPosition (i - 1)) << i;
+
+    for (int i = 1; i <= 400; ++i)
+        ASSERT_GT (ParametricBand::bandwidthPotPosition (i), ParametricBand::bandwidthPotPosition (i - 1)) << i;
+}
+
+TEST (ParametricBand, CutMirrorsBoost)
+{
+    for (const auto bandwidth : { 0.3f, 0.75f, 1.0f, 2.2f, 4.0f })
+    {
+        for (const auto gain : { 0.05f, 0.5f, 3.3f, 6.0f, 11.97f, 15.0f })
+        {
+            SCOPED_TRACE (testing::Message() << gain << " dB, " << bandwidth << " octaves");
+            const auto [boost0, boost1] = ParametricBand::shapeFor (gain, bandwidth);
+            const auto [cut0, cut1] = ParametricBand::shapeFor (-gain, bandwidth);
+            EXPECT_NEAR (cut0, boost1, 1.0e-6f * boost1);
+            EXPECT_NEAR (cut1, boost0, 1.0e-6f * boost0);
+        }
+    }
+}
+
+TEST (ParametricBand, SettingsOutsideTheTablesActAsTheNearestEnd)
+{
+    struct Case
+    {
+        float gainDb, bandwidth, sameAsGainDb, sameAsBandwidth;
+    };
+
+    const Case cases[] {
+        { 20.0f, 1.0f, 15.0f, 1.0f },
+        { -40.0f, 1.0f, -15.0f, 1.0f },
+        { 6.0f, 0.1f, 6.0f, 0.30889971f },
+        { 6.0f, 12.0f, 6.0f, 4.0862606f },
+        { -20.0f, 0.0f, -15.0f, 0.30889971f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.gainDb << " dB, " << c.bandwidth << " octaves");
+        const auto outside = ParametricBand::shapeFor (c.gainDb, c.bandwidth);
+        const auto end = ParametricBand::shapeFor (c.sameAsGainDb, c.sameAsBandwidth);
+        EXPECT_NEAR (outside.first, end.first, 1.0e-6f);
+        EXPECT_NEAR (outside.second, end.second, 1.0e-6f);
+    }
+}
+
+// Flat bands add exactly nothing, wherever they sit and however wide, also while they glide.
+TEST (Equaliser, FlatSettingsPassBitExactly)
+{
+    struct Case
+    {
+        double sampleRate;
+        Settings first, second;
+    };
+
+    const Case cases[] {
+        { 48000.0, flat(), flat() },
+        { 44100.0,
+          makeSettings ({ 16.0f, 0.3f, 0.0f }, { 160.0f, 4.0f, 0.0f }, { 22000.0f, 2.0f, 0.0f }),
+          makeSettings ({ 500.0f, 4.0f, 0.0f }, { 6300.0f, 0.3f, 0.0f }, { 680.0f, 0.5f, 0.0f }, false, 300.0f) },
+        { 96000.0,
+          makeSettings ({ 40.0f, 10.0f, 0.0f }, { 3000.0f, 0.0f, 0.0f }, { 12000.0f, 1.0f, 0.0f }, false, 20.0f),
+          makeSettings ({ 400.0f, 0.1f, 0.0f }, { 300.0f, 3.0f, 0.0f }, { 20000.0f, 4.0f, 0.0f }, false, 250.0f) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sampleRate);
+        auto eq = makeEqualiser (c.sampleRate, c.first);
+        juce::Random random (5);
+
+        for (int i = 0; i < 20000; ++i)
+        {
+            if (i == 1000)
+                eq.setParameters (c.second);
+
+            const auto x = random.nextFloat() * 2.0f - 1.0f;
+            auto left = x;
+            auto right = -0.5f * x;
+            eq.process (left, right);
+            ASSERT_EQ (left, x) << i;
+            ASSERT_EQ (right, -0.5f * x) << i;
+        }
+    }
+}
+
+TEST (Equaliser, SineAtBandCentreChangesByTheBandsGain)
+{
+    constexpr double rate = 48000.0;
+    const float centres[] { 100.0f, 1000.0f, 8000.0f };
+
+    for (int band = 0; band < 3; ++band)
+    {
+        for (const auto bandwidth : { 0.3f, 1.0f, 4.0f })
+        {
+            for (const auto gain : { -15.0f, -11.3f, -6.0f, -0.05f, 0.5f, 2.5f, 7.25f, 12.0f, 15.0f })
+            {
+                SCOPED_TRACE (testing::Message() << "band " << band << ", " << gain << " dB, " << bandwidth << " octaves");
+                auto settings = flat();
+                settings.bands[band] = { centres[band], bandwidth, gain };
+                const auto eq = makeEqualiser (rate, settings);
+                EXPECT_NEAR (sineGainDb (eq, rate, centres[band]), gain, 0.01);
+            }
+        }
+    }
+}
+
+TEST (Equaliser, EqualBoostAndCutAtOneFrequencyAreFlat)
+{
+    struct Case
+    {
+        double sampleRate;
+        Settings settings;
+    };
+
+    const Case cases[] {
+        { 48000.0, makeSettings ({ 300.0f, 1.0f, 9.0f }, { 300.0f, 1.0f, -9.0f }, { 8000.0f, 1.0f, 0.0f }) },
+        { 48000.0, makeSettings ({ 100.0f, 1.0f, 0.0f }, { 2000.0f, 4.0f, 15.0f }, { 2000.0f, 4.0f, -15.0f }) },
+        { 44100.0, makeSettings ({ 100.0f, 1.0f, 0.0f }, { 5000.0f, 0.3f, -6.0f }, { 5000.0f, 0.3f, 6.0f }) },
+        { 44100.0, makeSettings ({ 40.0f, 2.0f, -12.5f }, { 40.0f, 2.0f, 12.5f }, { 8000.0f, 1.0f, 0.0f }) },
+    };
+
+    const auto frequencies = logFrequencies (20.0, 20000.0, 61);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sampleRate);
+        const auto response = measuredResponseDb (makeEqualiser (c.sampleRate, c.settings), c.sampleRate, frequencies);
+
+        for (size_t i = 0; i < frequencies.size(); ++i)
+            EXPECT_NEAR (response[i], 0.0, 0.01) << frequencies[i] << " Hz";
+    }
+}
+
+TEST (Equaliser, HighPassIsThreeDecibelsDownAtItsFrequencyAndFallsTwelvePerOctave)
+{
+    for (const auto rate : { 44100.0, 48000.0 })
+    {
+        for (const auto cutoff : { 20.0, 80.0, 300.0 })
+        {
+            SCOPED_TRACE (testing::Message() << cutoff << " Hz at " << rate);
+            auto settings = flat();
+            settings.highPass = true;
+            settings.highPassFrequency = (float) cutoff;
+
+            const auto response = measuredResponseDb (makeEqualiser (rate, settings), rate,
+                                                      { cutoff, cutoff / 8.0, cutoff / 16.0, cutoff * 8.0 });
+            EXPECT_NEAR (response[0], -3.0103, 0.005);
+            EXPECT_NEAR (response[1] - response[2], 12.0, 0.05);
+            EXPECT_NEAR (response[3], 0.0, 0.01);
+        }
+    }
+}
+
+// Switched off, the high-pass is held cleared: switched on again it starts from silence and does
+// not ring with what it last heard.
+TEST (Equaliser, HighPassSwitchedOnAgainStartsFromSilence)
+{
+    constexpr double rate = 48000.0;
+    auto settings = flat();
+    settings.highPass = true;
+    auto eq = makeEqualiser (rate, settings);
+
+    for (int i = 0; i < 9600; ++i)
+    {
+        if (i == 4800)
+        {
+            settings.highPass = false;
+            eq.setParameters (settings);
+        }
+
+        auto left = (float) std::sin (twoPi * 30.0 * i / rate);
+        auto right = left;
+        eq.process (left, right);
+    }
+
+    settings.highPass = true;
+    eq.setParameters (settings);
+
+    for (int i = 0; i < 4800; ++i)
+    {
+        auto left = 0.0f, right = 0.0f;
+        eq.process (left, right);
+        ASSERT_EQ (left, 0.0f) << i;
+        ASSERT_EQ (right, 0.0f) << i;
+    }
+}
+
+// The band frequency glides linearly in octaves: halfway from 120 to 480 Hz it sits at 240 Hz.
+TEST (Equaliser, BandFrequencyRampPassesTheGeometricMiddle)
+{
+    for (const auto rate : { 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto settings = flat();
+        settings.bands[0].frequency = 120.0f;
+        auto eq = makeEqualiser (rate, settings);
+        settings.bands[0].frequency = 480.0f;
+        eq.setParameters (settings);
+
+        const auto steps = (int) std::floor (0.05 * rate);
+        float left = 0.0f, right = 0.0f;
+
+        for (int i = 0; i < steps / 2; ++i)
+            eq.process (left, right);
+
+        // Single-precision steps drift by about 1e-4 octave; the arithmetic middle would be 300 Hz.
+        EXPECT_NEAR (eq.currentBandFrequency (0), 240.0f, 0.1f);
+
+        for (int i = steps / 2; i < steps; ++i)
+            eq.process (left, right);
+
+        EXPECT_NEAR (eq.currentBandFrequency (0), 480.0f, 0.001f);
+    }
+}
+
+TEST (Equaliser, BandAboveTheFilterLimitSitsAtTheLimit)
+{
+    constexpr double rate = 44100.0;
+    auto settings = flat();
+    settings.bands[2] = { 22000.0f, 1.0f, 6.0f };
+    auto atTop = makeEqualiser (rate, settings);
+    settings.bands[2].frequency = 19845.0f;
+    auto atLimit = makeEqualiser (rate, settings);
+
+    juce::Random random (9);
+
+    for (int i = 0; i < 4000; ++i)
+    {
+        const auto x = random.nextFloat() - 0.5f;
+        float left[2] { x, x }, right[2] { x, x };
+        atTop.process (left[0], right[0]);
+        atLimit.process (left[1], right[1]);
+        ASSERT_EQ (left[0], left[1]) << i;
+    }
+}
+
+// What the EQ curve draws against what the stage does. The stage is the analogue model seen through
+// the bilinear map (exact at each centre and cut-off frequency): with the map applied, the curve
+// formula predicts the measured response everywhere. The plain formula agrees in the voice's main
+// range; towards Nyquist the two part by up to a few dB when a band sits high.
+TEST (Equaliser, MeasuredResponseFollowsTheCurveFormula)
+{
+    struct Case
+    {
+        Settings settings;
+        // False where a band lies beyond the filter limit: the curve draws it at the parameter's
+        // frequency, the stage sits at 0.45 fs.
+        bool drawnAgreesInTheMainRange;
+    };
+
+    const Case cases[] {
+        { makeSettings ({ 120.0f, 1.0f, 6.0f }, { 2500.0f, 2.0f, -4.0f }, { 8000.0f, 1.5f, 5.0f }, true, 80.0f), true },
+        { makeSettings ({ 40.0f, 0.5f, -12.0f }, { 700.0f, 0.3f, 15.0f }, { 4000.0f, 4.0f, -3.0f }, true, 300.0f), true },
+        { makeSettings ({ 300.0f, 4.0f, -15.0f }, { 1500.0f, 1.0f, 9.0f }, { 12000.0f, 0.7f, -8.0f }), true },
+        { makeSettings ({ 16.0f, 2.0f, 3.0f }, { 6300.0f, 0.5f, -10.0f }, { 22000.0f, 3.0f, 10.0f }, true, 20.0f), false },
+    };
+
+    const auto frequencies = logFrequencies (20.0, 20000.0, 91);
+
+    for (const auto rate : { 44100.0, 48000.0 })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, high band at " << c.settings.bands[2].frequency);
+            const auto response = measuredResponseDb (makeEqualiser (rate, c.settings), rate, frequencies);
+
+            for (size_t i = 0; i < frequencies.size(); ++i)
+            {
+                const auto f = frequencies[i];
+                EXPECT_NEAR (response[i], curveDb (c.settings, f, rate), 0.01) << f << " Hz";
+
+                if (c.drawnAgreesInTheMainRange && f <= rate / 50.0)
+                {
+                    EXPECT_NEAR (response[i], curveDb (c.settings, f), 0.1) << f << " Hz, as drawn";
+                }
+            }
+        }
+    }
+}
+
+// Through the whole processor: a mid boost of 6 dB lifts a sine at its centre by 6 dB, and the EQ
+// reports no gain reduction.
+TEST (Equaliser, MidBoostThroughTheChain)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 480;
+    const auto processor = makeProcessor (Builds::application, rate, blockSize);
+    auto& apvts = processor->apvts;
+
+    for (const auto* id : { "inputOn", "deEsserOn", "expanderOn", "compressorOn", "limiterOn" })
+        apvts.getParameter (id)->setValueNotifyingHost (0.0f);
+
+    for (const auto& [id, value] : { std::pair { "eqMidFrequency", 1000.0f }, std::pair { "eqMidGain", 6.0f } })
+    {
+        auto* parameter = apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    juce::MidiBuffer midi;
+    double re = 0.0, im = 0.0;
+    int measured = 0;
+
+    for (int block = 0; block < 100; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto x = (float) (0.1 * std::sin (twoPi * 1000.0 * (block * blockSize + i) / rate));
+            buffer.setSample (0, i, x);
+            buffer.setSample (1, i, x);
+        }
+
+        processor->processBlock (buffer, midi);
+
+        if (block >= 50)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto phase = twoPi * 1000.0 * (block * blockSize + i) / rate;
+                re += buffer.getSample (0, i) * std::cos (phase);
+                im += buffer.getSample (0, i) * std::sin (phase);
+                ++measured;
+            }
+        }
+    }
+
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (2.0 * std::hypot (re, im) / measured / 0.1), 6.0, 0.01);
+    EXPECT_EQ (processor->takeMeterReadings().gainReduction[VoiceProcessor::eqStage], 0.0f);
+}
+
+// A parameter missing from a build reads as 0; frequencies of 0 must not turn the glides into NaN.
+TEST (Equaliser, ZeroSettingsKeepTheOutputFinite)
+{
+    Settings zero;
+    zero.bands[0] = zero.bands[1] = zero.bands[2] = { 0.0f, 0.0f, 0.0f };
+    zero.highPass = true;
+    zero.highPassFrequency = 0.0f;
+
+    auto eq = makeEqualiser (48000.0, zero);
+    auto boosted = flat();
+    boosted.bands[1].gainDb = 9.0f;
+    boosted.highPass = true;
+    eq.setParameters (boosted);
+    eq.setParameters (zero);
+    juce::Random random (17);
+
+    for (int i = 0; i < 4800; ++i)
+    {
+        auto left = random.nextFloat() - 0.5f, right = left;
+        eq.process (left, right);
+        ASSERT_TRUE (std::isfinite (left) && std::isfinite (right)) << i;
+    }
+}
