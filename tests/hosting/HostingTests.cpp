@@ -66,7 +66,13 @@ std::vector<juce::String> hostOrder (const Deliverable& deliverable)
 }
 
 constexpr double sampleRate = 48000.0;
-constexpr int reportedLatency = 32;
+// The latency the same build reports in process: the host must see exactly this.
+int reportedLatencyOf (const BuildConstants& build)
+{
+    VoiceProcessor processor (build);
+    processor.prepareToPlay (48000.0, 512);
+    return processor.getLatencySamples();
+}
 
 void pumpMessages (int milliseconds)
 {
@@ -301,10 +307,30 @@ protected:
 
     // Runs a stereo sine through the plug-in in blocks of blockSize and checks that each output
     // channel is finite and carries its own input channel at full level.
+    // The plug-in's own stage switch, as the host sees it.
+    juce::AudioProcessorParameter* ownStageSwitch() const
+    {
+        const auto id = juce::String (deliverable().build.stagePrefix) + "On";
+        const auto wanted = format() == Format::vst3 ? vst3IdFor (id) : lv2IdFor (deliverable(), id);
+
+        for (auto* parameter : instance->getParameters())
+            if (hostedId (*parameter) == wanted)
+                return parameter;
+
+        return nullptr;
+    }
+
+    // With its stage switched off through the host, the plug-in must be a pure delay of exactly
+    // the latency it reports.
     void checkPassesSineThrough (int blockSize)
     {
         instance->releaseResources();
         instance->prepareToPlay (sampleRate, blockSize);
+
+        auto* stageSwitch = ownStageSwitch();
+        ASSERT_NE (stageSwitch, nullptr);
+        stageSwitch->setValue (0.0f);
+        const auto reportedLatency = reportedLatencyOf (deliverable().build);
 
         constexpr int numBlocks = 12;
         juce::AudioBuffer<float> block (2, blockSize);
@@ -326,7 +352,7 @@ protected:
                                         block.getReadPointer (channel) + blockSize);
         }
 
-        // Leave out the first two blocks, so the delay line has filled.
+        // Leave out the first two blocks, so the delay line has filled and the switch has faded.
         const auto settled = (size_t) (2 * blockSize);
 
         for (int channel = 0; channel < 2; ++channel)
@@ -459,7 +485,7 @@ TEST_P (HostedPlugin, ReportsItsLatencyOnceRunning)
     instance->processBlock (block, midi);
     pumpMessages (200);
 
-    EXPECT_EQ (instance->getLatencySamples(), reportedLatency);
+    EXPECT_EQ (instance->getLatencySamples(), reportedLatencyOf (deliverable().build));
 }
 
 // An LV2 bundle declares one fixed set of ports, the default stereo in and out, so only the VST3
@@ -541,8 +567,10 @@ TEST_P (SuiteInOneHost, ChainsAllSevenAndRestoresTheirStates)
     {
         const auto* samples = block.getReadPointer (channel);
         ASSERT_TRUE (std::all_of (samples, samples + blockSize, [] (float s) { return std::isfinite (s); }));
-        EXPECT_NEAR (juce::Decibels::gainToDecibels (block.getRMSLevel (channel, 0, blockSize) / input.getRMSLevel (channel, 0, blockSize)),
-                     0.0f, 0.1f);
+
+        // Every stage works on the sine at its defaults; the voice must still come through.
+        EXPECT_GT (juce::Decibels::gainToDecibels (block.getRMSLevel (channel, 0, blockSize) / input.getRMSLevel (channel, 0, blockSize)),
+                   -20.0f);
     }
 }
 
