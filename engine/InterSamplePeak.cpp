@@ -6,13 +6,14 @@ namespace Voice
 {
 namespace
 {
-// Eight lanes, one per phase: tap k of all phases is one vector, so the eight sums advance
+// Four lanes, one per phase: tap k of four phases is one vector, so the phases' sums advance
 // together while each lane still adds its terms from k = 0 upwards in single precision.
-using PhaseVector = float __attribute__ ((vector_size (32)));
+using Lanes = float __attribute__ ((vector_size (16)));
 
 struct PhaseTable
 {
-    alignas (32) PhaseVector byTap[InterSamplePeak::taps];
+    // Tap k of phases 0-3, then of phases 4-7.
+    Lanes byTap[InterSamplePeak::taps][2];
     float byPhase[InterSamplePeak::phases][InterSamplePeak::taps];
 };
 
@@ -48,7 +49,7 @@ PhaseTable makeTable()
 
     for (int k = 0; k < InterSamplePeak::taps; ++k)
         for (int i = 0; i < InterSamplePeak::phases; ++i)
-            table.byTap[k][i] = table.byPhase[i][k];
+            table.byTap[k][i / 4][i % 4] = table.byPhase[i][k];
 
     return table;
 }
@@ -57,6 +58,24 @@ const PhaseTable& phaseTable()
 {
     static const PhaseTable table = makeTable();
     return table;
+}
+
+float largestMagnitude (Lanes low, Lanes high) noexcept
+{
+    auto peak = 0.0f;
+
+    for (const auto& lanes : { low, high })
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto magnitude = std::abs (lanes[i]);
+
+            if (magnitude > peak)
+                peak = magnitude;
+        }
+    }
+
+    return peak;
 }
 } // namespace
 
@@ -76,39 +95,35 @@ float InterSamplePeak::coefficient (int phase, int tap) noexcept
     return phaseTable().byPhase[phase][tap];
 }
 
+void InterSamplePeak::store (float x) noexcept
+{
+    history[(size_t) position] = x;
+    history[(size_t) (position + taps)] = x;
+    position = position + 1 == taps ? 0 : position + 1;
+}
+
 float InterSamplePeak::process (float x, bool compute) noexcept
 {
-    const auto p = position;
-    history[(size_t) p] = x;
-    history[(size_t) (p + taps)] = x;
-    position = p + 1 == taps ? 0 : p + 1;
+    store (x);
 
     if (! compute)
         return 0.0f;
 
-    const auto& table = phaseTable();
+    const auto& table = phaseTable().byTap;
     // x[n - k] = newest[-k]: the 48 samples from x[n - 47] up to x[n] lie contiguous.
-    const auto* newest = history.data() + p + taps;
-
-    PhaseVector sum {};
+    const auto* newest = newestSample();
+    Lanes low {}, high {};
 
     for (int k = 0; k < taps; ++k)
     {
-        // Kept as two statements so no compiler fuses them into one rounding.
-        const PhaseVector term = table.byTap[k] * newest[-k];
-        sum += term;
+        // Products and sums kept apart so no compiler fuses them into one rounding.
+        const Lanes termLow = table[k][0] * newest[-k];
+        const Lanes termHigh = table[k][1] * newest[-k];
+        low += termLow;
+        high += termHigh;
     }
 
-    auto peak = 0.0f;
-
-    for (int i = 0; i < phases; ++i)
-    {
-        const auto magnitude = std::abs (sum[i]);
-
-        if (magnitude > peak)
-            peak = magnitude;
-    }
-
-    return peak;
+    return largestMagnitude (low, high);
 }
+
 } // namespace Voice

@@ -24,6 +24,10 @@ public:
     static float coefficient (int phase, int tap) noexcept;
 
 private:
+    void store (float x) noexcept;
+    // After store: the newest sample, with the 47 before it at lower addresses.
+    const float* newestSample() const noexcept { return history.data() + (position == 0 ? taps : position) - 1 + taps; }
+
     // The last 48 samples twice, so 48 consecutive past samples are always readable unwrapped.
     std::array<float, 2 * taps> history {};
     int position = 0;
