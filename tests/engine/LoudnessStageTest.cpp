@@ -311,3 +311,92 @@ TEST_P (LoudnessReadings, PublishedLoudnessAndTruePeakAgreeWithTheReferenceOnThe
 INSTANTIATE_TEST_SUITE_P (RatesAndChannels, LoudnessReadings,
                           testing::Values (ProcessorReferenceCase { 48000.0, 2 }, ProcessorReferenceCase { 44100.0, 2 },
                                            ProcessorReferenceCase { 44100.0, 1 }));
+
+namespace
+{
+// A host transport that reports playing, and recording when asked.
+class FakeTransport : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setIsRecording (recording);
+        return info;
+    }
+
+    bool recording = false;
+};
+} // namespace
+
+TEST (LoudnessStage, AudiobookRecordingHoldsTheGainAtZeroAndRidesAgainAfterwards)
+{
+    constexpr int audiobook = 3;
+    auto processor = loudnessOnly (autoMode, 1, audiobook);
+    FakeTransport transport;
+    transport.recording = true;
+    processor->setPlayHead (&transport);
+
+    const auto voice = voiceAt (-30.0, 6.0);
+    runThrough (*processor, voice, 4800);
+
+    EXPECT_TRUE (processor->recordingHold.load());
+    EXPECT_EQ (processor->autoGainDb.load(), 0.0f);
+
+    transport.recording = false;
+    std::vector<float> gains;
+    runThrough (*processor, voice, 4800, [&] (int) { gains.push_back (processor->autoGainDb.load()); });
+
+    EXPECT_FALSE (processor->recordingHold.load());
+    EXPECT_LT (gains.front(), 0.31f) << "the ride starts again from 0 dB";
+    EXPECT_GT (gains.back(), 5.0f);
+    processor->setPlayHead (nullptr);
+}
+
+TEST (LoudnessStage, AnOfflineRenderStartsTheRideFromZero)
+{
+    auto processor = loudnessOnly (autoMode);
+    const auto voice = voiceAt (-30.0, 8.0);
+    runThrough (*processor, voice, 4800);
+    ASSERT_GT (processor->autoGainDb.load(), 5.0f);
+
+    processor->setNonRealtime (true);
+    runThrough (*processor, StereoSignal { std::vector<float> (480, 0.0f), std::vector<float> (480, 0.0f) }, 480);
+    EXPECT_EQ (processor->autoGainDb.load(), 0.0f);
+}
+
+TEST (LoudnessStage, SwitchingFromMeasureToAutoKeepsTheGainAndRestartsTheIntegratedMeasurement)
+{
+    auto processor = loudnessOnly (measureMode);
+    processor->loudnessBase = -22.0f;
+    processor->baseActive = true;
+
+    runThrough (*processor, voiceAt (-22.0, 8.0), 4800);
+    ASSERT_NEAR (processor->autoGainDb.load(), 6.0f, 0.01f);
+    ASSERT_GT (processor->measuredSeconds.load(), 6.0f);
+
+    setParameter (*processor, "loudnessMode", (float) autoMode);
+    std::vector<float> gains;
+    runThrough (*processor, voiceAt (-22.0, 4.0), 4800, [&] (int) { gains.push_back (processor->autoGainDb.load()); });
+
+    EXPECT_NEAR (gains.front(), 6.0f, 0.31f);
+    EXPECT_LE (processor->measuredSeconds.load(), 4.0f) << "the integrated measurement started again";
+
+    for (size_t b = 1; b < gains.size(); ++b)
+        EXPECT_LE (std::abs (gains[b] - gains[b - 1]), 0.3f + 1.0e-4f);
+}
+
+TEST (LoudnessStage, ChangingTheCeilingForgetsTheTruePeakMaximum)
+{
+    auto processor = loudnessOnly (measureMode);
+    const StereoSignal silence { std::vector<float> (4800, 0.0f), std::vector<float> (4800, 0.0f) };
+
+    runThrough (*processor, both (sine (rate, 0.5, 1000.0, -6.0)), blockSize);
+    runThrough (*processor, silence, blockSize);
+    EXPECT_NEAR (processor->truePeakDb.load(), -6.0f, 0.05f);
+
+    setParameter (*processor, "loudnessCeiling", 1.0f);
+    runThrough (*processor, silence, blockSize);
+    EXPECT_EQ (processor->truePeakDb.load(), -100.0f);
+}
