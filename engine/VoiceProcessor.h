@@ -278,7 +278,6 @@ private:
     void updateLoudness() noexcept;
     LoudnessAdvance advanceLoudnessGain() noexcept;
     void processLoudness (float& left, float& right, bool stereo) noexcept;
-    void clearRide() noexcept;
     void publishLoudnessReadings() noexcept;
 
     // Loudness stage state.
@@ -294,6 +293,7 @@ private:
     float gainSmoothing = 0.99f;
     float appliedGainDb = 0.0f;
     float appliedGain = 1.0f;
+    // This sample's loudnessOnRamp value and the gain's share, for processLoudness.
     float loudnessOnValue = 0.0f;
     float loudnessMixWeight = 0.0f;
     int lastMode = -1;
@@ -301,6 +301,7 @@ private:
     float lastCeiling = 0.0f;
     double preCeilingSum = 0.0;
     double postCeilingSum = 0.0;
+    // The measurement ran on the previous sample; false restarts it.
     bool measuring = false;
     bool hostRecording = false;
     bool heldForRecording = false;

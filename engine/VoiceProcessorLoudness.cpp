@@ -64,11 +64,6 @@ void VoiceProcessor::readTransport() noexcept
     }
 }
 
-void VoiceProcessor::clearRide() noexcept
-{
-    loudnessRide.clearTracking();
-}
-
 void VoiceProcessor::updateLoudness() noexcept
 {
     const auto mode = juce::roundToInt (parameterValue ("loudnessMode"));
@@ -80,7 +75,7 @@ void VoiceProcessor::updateLoudness() noexcept
     if (offline && ! lastNonRealtime && autoMode)
     {
         loudnessRide.offsetDb = 0.0f;
-        clearRide();
+        loudnessRide.clearTracking();
         smoothedGainDb = 0.0f;
     }
 
@@ -93,7 +88,7 @@ void VoiceProcessor::updateLoudness() noexcept
         {
             loudnessRide.offsetDb = juce::jlimit (-Voice::LoudnessRide::offsetLimitDb, Voice::LoudnessRide::offsetLimitDb,
                                                   lastMode < 0 ? 0.0f : smoothedGainDb);
-            clearRide();
+            loudnessRide.clearTracking();
         }
 
         if (mode != lastMode)
@@ -147,14 +142,14 @@ void VoiceProcessor::updateLoudness() noexcept
         else
         {
             loudnessRide.offsetDb = 0.0f;
-            clearRide();
+            loudnessRide.clearTracking();
             heldForRecording = false;
         }
     }
     else if (heldForRecording)
     {
         loudnessRide.offsetDb = 0.0f;
-        clearRide();
+        loudnessRide.clearTracking();
         heldForRecording = false;
     }
 
