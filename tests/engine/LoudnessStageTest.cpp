@@ -400,3 +400,26 @@ TEST (LoudnessStage, ChangingTheCeilingForgetsTheTruePeakMaximum)
     runThrough (*processor, silence, blockSize);
     EXPECT_EQ (processor->truePeakDb.load(), -100.0f);
 }
+
+TEST (LoudnessStage, OutputAndReadingsDoNotDependOnTheBlockSize)
+{
+    const auto input = voiceAt (-28.0, 6.0);
+    StereoSignal outputs[2];
+    float readings[2][3] {};
+    const int sizes[] { 480, 37 };
+
+    for (int run = 0; run < 2; ++run)
+    {
+        auto processor = makeProcessor (Builds::loudness, rate, sizes[run]);
+        outputs[run] = runThrough (*processor, input, sizes[run]);
+        readings[run][0] = processor->autoGainDb.load();
+        readings[run][1] = processor->shortTermLufs.load();
+        readings[run][2] = processor->truePeakDb.load();
+    }
+
+    EXPECT_EQ (outputs[0].left, outputs[1].left);
+    EXPECT_EQ (outputs[0].right, outputs[1].right);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (readings[0][i], readings[1][i]);
+}
