@@ -125,5 +125,4 @@ float InterSamplePeak::process (float x, bool compute) noexcept
 
     return largestMagnitude (low, high);
 }
-
 } // namespace Voice
