@@ -8,7 +8,11 @@
 #include "engine/DeEsser.h"
 #include "engine/Equaliser.h"
 #include "engine/Expander.h"
+#include "engine/InterSamplePeak.h"
 #include "engine/Limiter.h"
+#include "engine/LoudnessCheck.h"
+#include "engine/LoudnessMeter.h"
+#include "engine/LoudnessRide.h"
 #include "engine/LoudnessStage.h"
 #include "engine/PresetList.h"
 #include "engine/Svf.h"
@@ -273,13 +277,36 @@ private:
     void readTransport() noexcept;
     void updateLoudness() noexcept;
     LoudnessAdvance advanceLoudnessGain() noexcept;
-    void processLoudness (float& left, float& right) noexcept;
+    void processLoudness (float& left, float& right, bool stereo) noexcept;
     void publishLoudnessReadings() noexcept;
 
     // Loudness stage state.
     Voice::LoudnessStage loudnessStage;
+    Voice::LoudnessMeter loudnessMeter;
+    Voice::LoudnessCheck loudnessCheck;
+    Voice::LoudnessRide loudnessRide;
+    Voice::InterSamplePeak meterPeak[2];
+    float truePeakMax = 0.0f;
+    LinearRamp loudnessGainRamp;
+    float gainTargetDb = 0.0f;
+    float smoothedGainDb = 0.0f;
+    float gainSmoothing = 0.99f;
+    float appliedGainDb = 0.0f;
     float appliedGain = 1.0f;
+    // This sample's loudnessOnRamp value and the gain's share, for processLoudness.
+    float loudnessOnValue = 0.0f;
     float loudnessMixWeight = 0.0f;
+    int lastMode = -1;
+    float lastTarget = 0.0f;
+    float lastCeiling = 0.0f;
+    double preCeilingSum = 0.0;
+    double postCeilingSum = 0.0;
+    // The measurement ran on the previous sample; false restarts it.
+    bool measuring = false;
+    bool hostRecording = false;
+    bool heldForRecording = false;
+    bool hostActive = true;
+    bool lastNonRealtime = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoiceProcessor)
 };

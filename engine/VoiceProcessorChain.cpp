@@ -439,7 +439,7 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
         x[0] *= gain;
         x[1] *= gain;
 
-        processLoudness (x[0], x[1]);
+        processLoudness (x[0], x[1], stereo);
 
         auto& dry = dryDelay[(size_t) dryDelayIndex];
         const auto delayed = dry;

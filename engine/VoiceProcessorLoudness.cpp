@@ -1,32 +1,268 @@
 #include "engine/VoiceProcessor.h"
 
+#include "engine/LoudnessTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double loudnessSwitchSeconds = 0.02;
+constexpr double gainSmoothingSeconds = 0.1;
+constexpr int measureMode = 1;
+constexpr int audiobookTarget = 3;
+constexpr float measuredGainLimitDb = 24.0f;
+// Smallest change of the applied gain worth a new power of ten, dB.
+constexpr float appliedGainStepDb = 1.0e-4f;
+} // namespace
+
 void VoiceProcessor::prepareLoudness (int samplesPerBlock)
 {
     loudnessStage.prepare (sampleRate, samplesPerBlock);
+    loudnessMeter.prepare (sampleRate);
+    loudnessCheck.prepare (loudnessMeter.blockLengthSamples());
+
+    for (auto& detector : meterPeak)
+        detector.clear();
+
+    gainSmoothing = (float) std::exp (-1.0 / (gainSmoothingSeconds * sampleRate));
+    loudnessGainRamp.reset (sampleRate, loudnessSwitchSeconds);
 }
 
-void VoiceProcessor::settleLoudnessRamps() noexcept {}
+void VoiceProcessor::settleLoudnessRamps() noexcept
+{
+    loudnessGainRamp.setCurrentAndTargetValue (loudnessGainRamp.getTargetValue());
+}
 
-void VoiceProcessor::settleLoudnessGain() noexcept {}
+void VoiceProcessor::settleLoudnessGain() noexcept
+{
+    // The gain ramp's target is only known after the loudness update, so it settles here too;
+    // otherwise the ceiling would fade in over the first 20 ms after every prepare.
+    loudnessGainRamp.setCurrentAndTargetValue (loudnessGainRamp.getTargetValue());
+    smoothedGainDb = gainTargetDb;
+    appliedGainDb = smoothedGainDb * loudnessOnRamp.getCurrentValue();
+    appliedGain = std::pow (10.0f, appliedGainDb * 0.05f);
+}
 
 void VoiceProcessor::resetLoudness() noexcept
 {
     loudnessStage.reset();
 }
 
-void VoiceProcessor::readTransport() noexcept {}
+void VoiceProcessor::readTransport() noexcept
+{
+    hostRecording = false;
+    hostActive = true;
 
-void VoiceProcessor::updateLoudness() noexcept {}
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            hostRecording = position->getIsRecording();
+            hostActive = position->getIsPlaying() || hostRecording || isNonRealtime();
+        }
+    }
+}
+
+void VoiceProcessor::updateLoudness() noexcept
+{
+    const auto mode = juce::roundToInt (parameterValue ("loudnessMode"));
+    const auto autoMode = mode != measureMode;
+    const auto target = getLoudnessTarget();
+    const auto offline = isNonRealtime();
+
+    // An offline render starts its ride from scratch rather than from what live play left behind.
+    if (offline && ! lastNonRealtime && autoMode)
+    {
+        loudnessRide.offsetDb = 0.0f;
+        loudnessRide.clearTracking();
+        smoothedGainDb = 0.0f;
+    }
+
+    lastNonRealtime = offline;
+
+    if (mode != lastMode || target != lastTarget)
+    {
+        // Auto continues from the gain in force.
+        if (autoMode && (lastMode < 0 || lastMode == measureMode))
+        {
+            loudnessRide.offsetDb = juce::jlimit (-Voice::LoudnessRide::offsetLimitDb, Voice::LoudnessRide::offsetLimitDb,
+                                                  lastMode < 0 ? 0.0f : smoothedGainDb);
+            loudnessRide.clearTracking();
+        }
+
+        if (mode != lastMode)
+            hasApplied.store (false);
+
+        if (lastMode >= 0)
+            resetIntegrated.store (true);
+
+        lastMode = mode;
+        lastTarget = target;
+    }
+
+    if (resetIntegrated.exchange (false))
+    {
+        loudnessMeter.restartIntegrated();
+        truePeakMax = 0.0f;
+    }
+
+    const auto ceiling = Loudness::ceilingLimits[juce::roundToInt (parameterValue ("loudnessCeiling")) >= 1 ? 1 : 0];
+
+    if (ceiling != lastCeiling)
+    {
+        if (lastCeiling != 0.0f)
+            truePeakMax = 0.0f;
+
+        lastCeiling = ceiling;
+    }
+
+    loudnessStage.setCeiling (ceiling);
+
+    const auto base = baseActive.load();
+    loudnessGainRamp.setTargetValue (autoMode || base ? 1.0f : 0.0f);
+
+    // Audiobook recordings keep a fixed gain while the host records.
+    auto hold = false;
+
+    if (autoMode && juce::roundToInt (parameterValue ("loudnessTarget")) == audiobookTarget)
+    {
+        if (hostRecording == heldForRecording)
+        {
+            recordingHold.store (hostRecording);
+            gainTargetDb = heldForRecording ? 0.0f : loudnessRide.offsetDb;
+            return;
+        }
+
+        if (hostRecording)
+        {
+            heldForRecording = true;
+            hold = true;
+        }
+        else
+        {
+            loudnessRide.offsetDb = 0.0f;
+            loudnessRide.clearTracking();
+            heldForRecording = false;
+        }
+    }
+    else if (heldForRecording)
+    {
+        loudnessRide.offsetDb = 0.0f;
+        loudnessRide.clearTracking();
+        heldForRecording = false;
+    }
+
+    recordingHold.store (hold);
+
+    if (autoMode)
+    {
+        gainTargetDb = heldForRecording ? 0.0f : loudnessRide.offsetDb;
+    }
+    else
+    {
+        const auto difference = target - loudnessBase.load();
+        gainTargetDb = base && std::isfinite (difference) ? juce::jlimit (-measuredGainLimitDb, measuredGainLimitDb, difference) : 0.0f;
+    }
+}
 
 VoiceProcessor::LoudnessAdvance VoiceProcessor::advanceLoudnessGain() noexcept
 {
     const auto r = loudnessOnRamp.getNextValue();
-    return { r, 0.0f };
+    const auto a = loudnessGainRamp.getNextValue();
+    smoothedGainDb = gainTargetDb + gainSmoothing * (smoothedGainDb - gainTargetDb);
+    const auto d = smoothedGainDb * r;
+
+    // Exactly 0 dB is always taken, so a stage switched off leaves the signal untouched.
+    if (std::abs (d - appliedGainDb) > appliedGainStepDb || (d == 0.0f && appliedGainDb != 0.0f))
+    {
+        appliedGainDb = d;
+        appliedGain = std::pow (10.0f, d * 0.05f);
+    }
+
+    loudnessOnValue = r;
+    loudnessMixWeight = a * r;
+    return { r, loudnessMixWeight };
 }
 
-void VoiceProcessor::processLoudness (float& left, float& right) noexcept
+void VoiceProcessor::processLoudness (float& left, float& right, bool stereo) noexcept
 {
-    loudnessStage.process (left, right);
+    // The gain can push an extreme but finite input past the float range; the meter's filters
+    // would keep the result for good.
+    if (! std::isfinite (left))
+        left = 0.0f;
+
+    if (! std::isfinite (right))
+        right = 0.0f;
+
+    const auto r = loudnessOnValue;
+
+    if (r > 0.0f)
+        preCeilingSum += (double) left * left + (double) right * right;
+
+    loudnessStage.process (left, right, loudnessMixWeight * r);
+
+    if (r <= 0.0f)
+    {
+        measuring = false;
+        return;
+    }
+
+    if (! measuring)
+    {
+        // The stage has just come on: everything measured starts again.
+        measuring = true;
+        loudnessStage.restartReduction();
+        loudnessMeter.restart();
+
+        for (auto& detector : meterPeak)
+            detector.clear();
+
+        hasApplied.store (false);
+        preCeilingSum = postCeilingSum = 0.0;
+    }
+
+    auto peak = meterPeak[0].process (left, true);
+
+    if (stereo)
+        peak = std::max (peak, meterPeak[1].process (right, true));
+
+    truePeakMax = std::max (truePeakMax, peak);
+
+    if (resetCheck.load (std::memory_order_relaxed) && resetCheck.exchange (false))
+    {
+        loudnessCheck.restart();
+        truePeakMax = 0.0f;
+    }
+
+    if (hostActive && checkRunning.load (std::memory_order_relaxed))
+        loudnessCheck.process (left, right, stereo);
+
+    postCeilingSum += (double) left * left + (double) right * right;
+
+    if (! loudnessMeter.process (left, right, stereo))
+        return;
+
+    if (juce::roundToInt (parameterValue ("loudnessMode")) != measureMode && r >= 1.0f && ! heldForRecording)
+    {
+        loudnessRide.runBlock (loudnessMeter.momentaryLufs(), appliedGainDb, getLoudnessTarget(), preCeilingSum, postCeilingSum);
+        gainTargetDb = loudnessRide.offsetDb;
+    }
+
+    preCeilingSum = postCeilingSum = 0.0;
 }
 
-void VoiceProcessor::publishLoudnessReadings() noexcept {}
+void VoiceProcessor::publishLoudnessReadings() noexcept
+{
+    shortTermLufs.store (loudnessMeter.shortTermLufs());
+    integratedLufs.store (loudnessMeter.integratedLufs());
+    ridingLufs.store (loudnessRide.ridingLufs());
+    autoGainDb.store (smoothedGainDb);
+    truePeakDb.store (truePeakMax > 0.0f ? 20.0f * std::log10 (std::max (1.0e-6f, truePeakMax)) : -100.0f);
+    holding.store (! loudnessRide.voiced);
+    peaksAtCeiling.store (loudnessRide.atCeiling);
+    measuredSeconds.store ((float) loudnessMeter.histogramEntries() * 0.1f);
+    checkRmsDb.store (loudnessCheck.rmsDb());
+    checkNoiseDb.store (loudnessCheck.noiseDb());
+    checkSeconds.store (loudnessCheck.seconds());
+}

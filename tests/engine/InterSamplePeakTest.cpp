@@ -1,0 +1,181 @@
+#include "engine/InterSamplePeak.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+namespace
+{
+using Voice::InterSamplePeak;
+
+// The detector written the plain way: phase by phase, taps summed from the newest sample back.
+class PlainDetector
+{
+public:
+    float process (float x)
+    {
+        samples.insert (samples.begin(), x);
+        samples.resize (InterSamplePeak::taps, 0.0f);
+        auto peak = 0.0f;
+
+        for (int i = 0; i < InterSamplePeak::phases; ++i)
+        {
+            auto y = 0.0f;
+
+            for (int k = 0; k < InterSamplePeak::taps; ++k)
+            {
+                const auto term = InterSamplePeak::coefficient (i, k) * samples[(size_t) k];
+                y += term;
+            }
+
+            if (std::abs (y) > peak)
+                peak = std::abs (y);
+        }
+
+        return peak;
+    }
+
+private:
+    std::vector<float> samples;
+};
+
+float toDb (float gain)
+{
+    return 20.0f * std::log10 (gain);
+}
+} // namespace
+
+TEST (InterSamplePeak, GivesBitForBitThePlainPhaseByPhaseSums)
+{
+    InterSamplePeak detector;
+    PlainDetector plain;
+    juce::Random random (7);
+
+    for (int n = 0; n < 2000; ++n)
+    {
+        const auto x = random.nextFloat() * 2.0f - 1.0f;
+        ASSERT_EQ (detector.process (x, true), plain.process (x)) << "sample " << n;
+    }
+}
+
+TEST (InterSamplePeak, EveryPhaseIsFlatUpToFourTenthsOfTheRate)
+{
+    for (int i = 0; i < InterSamplePeak::phases; ++i)
+    {
+        for (double f = 0.0; f <= 0.4; f += 0.01)
+        {
+            std::complex<double> response;
+
+            for (int k = 0; k < InterSamplePeak::taps; ++k)
+                response += (double) InterSamplePeak::coefficient (i, k) * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * f * k);
+
+            EXPECT_NEAR (std::abs (response), 1.0, 1.0e-4) << "phase " << i << " at " << f << " fs";
+        }
+    }
+}
+
+TEST (InterSamplePeak, FirstEstimatesSeeZerosInPlaceOfMissingHistory)
+{
+    InterSamplePeak detector;
+
+    for (int n = 0; n < 60; ++n)
+    {
+        // With a constant 1 the estimate is the largest partial sum of a phase's newest n + 1 taps.
+        auto expected = 0.0f;
+
+        for (int i = 0; i < InterSamplePeak::phases; ++i)
+        {
+            auto sum = 0.0f;
+
+            for (int k = 0; k <= std::min (n, InterSamplePeak::taps - 1); ++k)
+                sum += InterSamplePeak::coefficient (i, k);
+
+            expected = std::max (expected, std::abs (sum));
+        }
+
+        EXPECT_FLOAT_EQ (detector.process (1.0f, true), expected) << "sample " << n;
+
+        if (n >= InterSamplePeak::taps - 1)
+        {
+            EXPECT_NEAR (expected, 1.0f, 1.0e-6f);
+        }
+    }
+
+    detector.clear();
+    EXPECT_LT (detector.process (1.0f, true), 0.1f);
+}
+
+TEST (InterSamplePeak, StoringWithoutComputingReturnsZeroAndKeepsTheHistory)
+{
+    InterSamplePeak computing, storing;
+    juce::Random random (3);
+
+    for (int n = 0; n < 500; ++n)
+    {
+        const auto x = random.nextFloat() * 2.0f - 1.0f;
+        const auto expected = computing.process (x, true);
+        const auto compute = n % 100 > 60;
+        const auto estimate = storing.process (x, compute);
+
+        EXPECT_EQ (estimate, compute ? expected : 0.0f) << "sample " << n;
+    }
+}
+
+struct SineCase
+{
+    int periodSamples;
+    double phaseDegrees;
+};
+
+class InterSamplePeakSine : public testing::TestWithParam<SineCase> {};
+
+TEST_P (InterSamplePeakSine, ReadsTheTruePeakBetweenSamples)
+{
+    const auto [period, phaseDegrees] = GetParam();
+    InterSamplePeak detector;
+    const auto phase = juce::degreesToRadians (phaseDegrees);
+    auto samplePeak = 0.0f;
+    auto truePeak = 0.0f;
+
+    for (int n = 0; n < 2000; ++n)
+    {
+        const auto x = (float) std::sin (2.0 * juce::MathConstants<double>::pi * n / period + phase);
+        const auto estimate = detector.process (x, true);
+
+        if (n > 100)
+        {
+            samplePeak = std::max (samplePeak, std::abs (x));
+            truePeak = std::max (truePeak, estimate);
+        }
+    }
+
+    EXPECT_LT (samplePeak, 0.98f) << "the case must put the samples below the true peak";
+    EXPECT_LE (toDb (truePeak), 0.2f);
+    EXPECT_GE (toDb (truePeak), -0.4f);
+}
+
+INSTANTIATE_TEST_SUITE_P (QuarterSixthEighthOfTheRate, InterSamplePeakSine,
+                          testing::Values (SineCase { 4, 45.0 }, SineCase { 4, 30.0 }, SineCase { 4, 20.0 },
+                                           SineCase { 6, 0.0 }, SineCase { 6, 15.0 },
+                                           SineCase { 8, 22.5 }, SineCase { 8, 30.0 }));
+
+TEST (InterSamplePeak, QuarterRateSineAtFortyFiveDegreesReadsNearlyThreeDecibelsOverItsSamples)
+{
+    InterSamplePeak detector;
+    auto truePeak = 0.0f;
+    const float pattern[4] { 0.70710678f, 0.70710678f, -0.70710678f, -0.70710678f };
+
+    for (int n = 0; n < 400; ++n)
+    {
+        const auto estimate = detector.process (pattern[n % 4], true);
+
+        // Past the start, where partial histories can overshoot.
+        if (n >= InterSamplePeak::taps)
+            truePeak = std::max (truePeak, estimate);
+    }
+
+    EXPECT_NEAR (truePeak, 0.995f, 0.004f);
+}
