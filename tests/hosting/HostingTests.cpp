@@ -66,7 +66,8 @@ std::vector<juce::String> hostOrder (const Deliverable& deliverable)
 }
 
 constexpr double sampleRate = 48000.0;
-constexpr int reportedLatency = 32;
+// The look-ahead plus the input stage's oversampling.
+constexpr int reportedLatency = 36;
 
 void pumpMessages (int milliseconds)
 {
