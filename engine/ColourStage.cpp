@@ -92,10 +92,9 @@ void ColourStage::prepare (double newSampleRate, int blockSize)
 
     latency = juce::jlimit (0, maxLatency, juce::roundToInt (oversampler->getLatencyInSamples()));
 
-    // The delay lines keep their contents across preparations; only an index past a shorter line moves.
-    for (auto& index : delayIndex)
-        if (index >= latency)
-            index = 0;
+    // What is in the delay lines belongs to the audio before this preparation.
+    std::fill (&delayLines[0][0], &delayLines[0][0] + 2 * maxLatency, 0.0f);
+    std::fill (std::begin (delayIndex), std::end (delayIndex), 0);
 
     cleanBuffer.setSize (2, capacity, false, false, true);
     tubeWeights.assign ((size_t) capacity, 0.0f);
@@ -155,6 +154,28 @@ void ColourStage::process (juce::AudioBuffer<float>& buffer, int channels, int n
             chunk[c] = buffer.getWritePointer (c, start);
 
         processChunk (chunk, channels, juce::jmin (capacity, numSamples - start));
+    }
+}
+
+void ColourStage::followInput (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept
+{
+    channels = juce::jmin (channels, buffer.getNumChannels(), 2);
+    numSamples = juce::jmin (numSamples, buffer.getNumSamples());
+
+    if (latency == 0)
+        return;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const auto* samples = buffer.getReadPointer (c);
+        auto& index = delayIndex[c];
+
+        // Only the last L samples can ever come out again.
+        for (int i = juce::jmax (0, numSamples - latency); i < numSamples; ++i)
+        {
+            delayLines[c][index] = samples[i];
+            index = index + 1 == latency ? 0 : index + 1;
+        }
     }
 }
 

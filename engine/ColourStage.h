@@ -36,6 +36,10 @@ public:
 
     void process (juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept;
 
+    // While the stage is skipped: keeps the clean delay lines fed with what would have entered,
+    // so that the stage takes up again without replaying old samples. The buffer is not changed.
+    void followInput (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept;
+
     int latencyInSamples() const noexcept { return latency; }
 
     // Biased tanh, moved back through zero with unity slope there: even harmonics.

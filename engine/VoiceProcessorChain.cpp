@@ -264,6 +264,7 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
 
     if (isSettledOff (inputOnRamp))
     {
+        colour.followInput (piece, numChannels, numSamples);
         delayLikeInputStage (piece, numChannels, numSamples);
         inputActive = false;
     }
