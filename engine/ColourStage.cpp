@@ -28,6 +28,14 @@ const Rail& rail() noexcept
     return values;
 }
 
+// tanh through one exponential: the library's tanhf is the larger part of the stage's cost at
+// four times the sample rate; this form stays within about 1e-7 of it.
+float fastTanh (float x) noexcept
+{
+    const auto t = 1.0f - 2.0f / (std::exp (2.0f * std::abs (x)) + 1.0f);
+    return std::copysign (t, x);
+}
+
 struct TubeShape
 {
     float tanhBias, scale;
@@ -35,10 +43,11 @@ struct TubeShape
 
 const TubeShape& tubeShape() noexcept
 {
+    // The bias comes from the same tanh as the curve, so that the curve passes exactly through zero.
     static const TubeShape values = []
     {
-        const auto bias = std::tanh (0.3);
-        return TubeShape { (float) bias, (float) (1.0 / (1.0 - bias * bias)) };
+        const auto bias = fastTanh (0.3f);
+        return TubeShape { bias, 1.0f / (1.0f - bias * bias) };
     }();
 
     return values;
@@ -69,7 +78,7 @@ float railClip (float x) noexcept
 float ColourStage::tubeCurve (float x) noexcept
 {
     const auto& shape = tubeShape();
-    return (std::tanh (x + 0.3f) - shape.tanhBias) * shape.scale;
+    return (fastTanh (x + 0.3f) - shape.tanhBias) * shape.scale;
 }
 
 float ColourStage::solidCurve (float x) noexcept

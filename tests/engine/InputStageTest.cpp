@@ -336,6 +336,29 @@ TEST (RailClip, PassesEverythingUpToTheKneeAndBendsTheRestBelowTheCeiling)
     EXPECT_EQ (Voice::railClip (std::numeric_limits<float>::quiet_NaN()), 0.0f);
 }
 
+TEST (ColourStage, CurvesHaveUnitySlopeAtZeroAndTheirShape)
+{
+    const auto bias = std::tanh (0.3);
+
+    for (auto x = -20.0; x <= 20.0; x += 0.001)
+    {
+        const auto tube = (std::tanh (x + 0.3) - bias) / (1.0 - bias * bias);
+        ASSERT_NEAR (Voice::ColourStage::tubeCurve ((float) x), tube, 3.0e-7) << x;
+        ASSERT_NEAR (Voice::ColourStage::solidCurve ((float) x), x / std::cbrt (1.0 + std::abs (x * x * x)), 1.0e-6) << x;
+    }
+
+    for (auto* curve : { &Voice::ColourStage::tubeCurve, &Voice::ColourStage::solidCurve })
+    {
+        EXPECT_EQ (curve (0.0f), 0.0f);
+        EXPECT_NEAR (curve (1.0e-3f) / 1.0e-3f, 1.0f, 1.0e-3f);
+    }
+
+    // The tube curve is lopsided, the solid-state one symmetric.
+    EXPECT_NEAR (Voice::ColourStage::solidCurve (-2.0f), -Voice::ColourStage::solidCurve (2.0f), 1.0e-7f);
+    EXPECT_GT (std::abs (Voice::ColourStage::tubeCurve (-2.0f) + Voice::ColourStage::tubeCurve (2.0f)), 0.3f);
+    EXPECT_NEAR (Voice::ColourStage::solidCurve (1.0e6f), 1.0f, 1.0e-6f);
+}
+
 TEST (ColourStage, NoSampleLeavesAboveTheRailCeiling)
 {
     const auto length = samples (0.5);
