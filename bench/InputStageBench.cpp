@@ -69,7 +69,7 @@ void inputStage (benchmark::State& state, int colourChoice, float drive, float c
 
     const auto frames = (double) state.iterations() * blockSize;
     state.SetItemsProcessed ((int64_t) frames);
-    state.counters["ns_per_frame"] = benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_frame"] = benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void tubeDrive50Clarify50 (benchmark::State& state) { inputStage (state, Voice::ColourStage::tube, 50.0f, 50.0f, true); }
