@@ -42,7 +42,7 @@ Signal whiteNoise (float amplitude, int length, int seed = 1)
     return s;
 }
 
-// Paul Kellet's economy pink filter on white noise.
+// White noise through three one-pole sections whose sum falls at 3 dB per octave.
 Signal pinkNoise (float amplitude, int length, int seed = 2)
 {
     juce::Random random (seed);
