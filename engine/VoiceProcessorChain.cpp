@@ -53,7 +53,7 @@ void VoiceProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 
     colour.prepare (sampleRate, pieceCapacity);
     clarify.prepare (sampleRate);
-    const auto inputLatency = juce::jlimit (0, (int) inputDelay.size(), colour.latency());
+    const auto inputLatency = juce::jlimit (0, (int) inputDelay.size(), colour.latencyInSamples());
 
     deEsser.prepare (sampleRate);
     expander.prepare (sampleRate);
@@ -264,6 +264,7 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
 
     if (isSettledOff (inputOnRamp))
     {
+        colour.followInput (piece, numChannels, numSamples);
         delayLikeInputStage (piece, numChannels, numSamples);
         inputActive = false;
     }

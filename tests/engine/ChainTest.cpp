@@ -41,9 +41,9 @@ TEST (Chain, LatencyIsTheInputStagesDelayPlusTheLookAheadInEveryBuild)
         {
             SCOPED_TRACE (juce::String (build->pluginName) + " at " + juce::String (rate));
             const auto processor = makeProcessor (*build, rate, 512);
-            EXPECT_GE (processor->colour.latency(), 0);
-            EXPECT_LE (processor->colour.latency(), 16);
-            EXPECT_EQ (processor->getLatencySamples(), processor->colour.latency() + 32);
+            // JUCE's 4x polyphase oversampler delays by 4.43 samples, rounded to 4.
+            EXPECT_EQ (processor->colour.latencyInSamples(), 4);
+            EXPECT_EQ (processor->getLatencySamples(), 36);
         }
     }
 }
@@ -86,7 +86,8 @@ TEST (Chain, SwitchingTheOutputStageFadesLinearlyOverTwentyMilliseconds)
     setPlain (*processor, "outputLevel", -6.0f);
     processor->prepareToPlay (48000.0, 512);
 
-    const auto latency = (size_t) processor->getLatencySamples();
+    // The switch acts where the output stage sits: before the loudness look-ahead, after the input stage's delay.
+    const auto latency = (size_t) Voice::LoudnessStage::lookAhead;
     const auto in = constant (4000, 0.5f);
     setPlain (*processor, "outputOn", 1.0f);
     const auto out = runStereo (*processor, in, in, 512).first;
@@ -153,7 +154,7 @@ TEST (Chain, ReorderingFadesOutSwitchesAtSilenceAndFadesBackIn)
     auto processor = makeProcessor();
     switchEverythingOff (*processor);
 
-    const auto latency = (size_t) processor->getLatencySamples();
+    const auto latency = (size_t) Voice::LoudnessStage::lookAhead;
     const auto in = constant (3000, 0.5f);
     runStereo (*processor, in, in, 512);
 
@@ -348,7 +349,7 @@ TEST (Chain, DeEsserCaptureCarriesTheSignalEnteringItsSlotWhenOff)
     }
 
     // The input stage is off, so what enters the slot is the input delayed by the stage's own latency.
-    const auto inputDelay = (size_t) processor->colour.latency();
+    const auto inputDelay = (size_t) processor->colour.latencyInSamples();
 
     for (size_t i = inputDelay; i < captured.size(); ++i)
         ASSERT_FLOAT_EQ (captured[i], 0.5f * (left[i - inputDelay] + right[i - inputDelay])) << i;

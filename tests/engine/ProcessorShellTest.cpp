@@ -47,8 +47,9 @@ TEST (ProcessorShell, AnswersHostQuestions)
     EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
 
+    // The look-ahead plus the input stage's oversampling.
     processor.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (processor.getLatencySamples(), 32);
+    EXPECT_EQ (processor.getLatencySamples(), 36);
     EXPECT_EQ (processor.sampleRate, 48000.0);
 
     // Construction records no stage order; the first setOrder does.
@@ -207,8 +208,9 @@ TEST (ProcessorShell, OutputIsTheInputDelayedByTheReportedLatency)
         for (int i = 0; i < size; ++i)
         {
             const auto t = (float) inLeft.size() + (float) i;
-            block.setSample (0, i, std::sin (t * 0.01f));
-            block.setSample (1, i, std::cos (t * 0.03f));
+            // Below the input stage's rail knee, which every signal passes.
+            block.setSample (0, i, 0.8f * std::sin (t * 0.01f));
+            block.setSample (1, i, 0.8f * std::cos (t * 0.03f));
         }
 
         for (int i = 0; i < size; ++i)

@@ -485,7 +485,9 @@ TEST_P (HostedPlugin, ReportsItsLatencyOnceRunning)
     instance->processBlock (block, midi);
     pumpMessages (200);
 
-    EXPECT_EQ (instance->getLatencySamples(), reportedLatencyOf (deliverable().build));
+    // The look-ahead plus the input stage's oversampling, in every build.
+    EXPECT_EQ (instance->getLatencySamples(), 36);
+    EXPECT_EQ (reportedLatencyOf (deliverable().build), 36);
 }
 
 // An LV2 bundle declares one fixed set of ports, the default stereo in and out, so only the VST3

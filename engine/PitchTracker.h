@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/Svf.h"
+
+#include <vector>
+
+namespace Voice
+{
+// Follows the pitch of a voice between 70 and 400 Hz: low-passes and decimates the signal to
+// about 6 kHz, runs a YIN search on a 30 ms window once per 10 ms while the voice is heard,
+// and smooths the result on a log scale so that octave slips barely move it.
+class PitchTracker
+{
+public:
+    void prepare (double newSampleRate);
+    void reset() noexcept;
+
+    // One input sample (the mono mix); voiced says whether an estimate may be taken now.
+    void process (float x, bool voiced) noexcept;
+
+    bool hasPitch() const noexcept { return pitchValid; }
+    float pitchHz() const noexcept;
+    float pitchOctaves() const noexcept { return pitchLog2; }
+
+    int decimationFactor() const noexcept { return decimation; }
+    double decimatedSampleRate() const noexcept { return decimatedRate; }
+    int windowLength() const noexcept { return window; }
+    int shortestLag() const noexcept { return minLag; }
+    int longestLag() const noexcept { return maxLag; }
+    int hopLength() const noexcept { return hop; }
+    int ringLength() const noexcept { return (int) ring.size(); }
+
+    // False once input far beyond full scale has overflowed the low-pass; reset() recovers.
+    bool isFinite() const noexcept;
+
+private:
+    void estimate() noexcept;
+
+    Svf pitchLowPass[2];
+    std::vector<float> ring;
+    std::vector<float> yin;
+    // The ring unrolled oldest first, so the difference sums run over plain arrays.
+    std::vector<float> history;
+    double decimatedRate = 0.0;
+    int decimation = 1;
+    int decimationCounter = 0;
+    int writeIndex = 0;
+    int filled = 0;
+    int window = 0;
+    int maxLag = 0;
+    int minLag = 0;
+    int hop = 1;
+    int hopCounter = 0;
+    float pitchLog2 = 0.0f;
+    bool pitchValid = false;
+    double sampleRate = 0.0;
+};
+} // namespace Voice
