@@ -89,6 +89,7 @@ TEST (Chain, SwitchingTheOutputStageFadesLinearlyOverTwentyMilliseconds)
     // The switch acts where the output stage sits: before the loudness look-ahead, after the input stage's delay.
     const auto latency = (size_t) Voice::LoudnessStage::lookAhead;
     const auto in = constant (4000, 0.5f);
+    runStereo (*processor, in, in, 512);
     setPlain (*processor, "outputOn", 1.0f);
     const auto out = runStereo (*processor, in, in, 512).first;
 
