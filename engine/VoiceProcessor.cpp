@@ -1,13 +1,15 @@
 #include "engine/VoiceProcessor.h"
 
 #include "engine/PieceSplitter.h"
+#include "engine/VoicePresets.h"
+#include "plugin/StagePresets.h"
 
 VoiceProcessor::VoiceProcessor (const BuildConstants& buildConstants)
     : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       build (buildConstants),
       apvts (*this, nullptr, "PARAMETERS", createParameterLayout (build, heldValues)),
-      presets (apvts, {})
+      presets (apvts, build.isPlugin() ? stageOnlyPresets (VoicePresets::make(), build.stagePrefix) : VoicePresets::make())
 {
     presets.ignoredIds = { "bypass" };
 
