@@ -69,7 +69,10 @@ int VoiceProcessor::getCurrentProgram()
 
 void VoiceProcessor::setCurrentProgram (int index)
 {
-    loadBuiltInPreset (index);
+    // A host whose own view of the parameters is fed by the plug-in's editor side (JUCE's VST3 host,
+    // with no editor open) re-reads the values only when told that the program changed.
+    if (loadBuiltInPreset (index))
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
 }
 
 const juce::String VoiceProcessor::getProgramName (int index)

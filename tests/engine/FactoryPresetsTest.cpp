@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -33,7 +34,7 @@ struct LoadRecorder : private juce::AudioProcessorParameter::Listener,
     void clear()
     {
         events.clear();
-        hostParameterUpdates = hostChanges = nonParameterChanges = 0;
+        hostParameterUpdates = hostChanges = nonParameterChanges = programChanges = 0;
     }
 
     juce::String eventsOf (const juce::String& id) const
@@ -44,7 +45,7 @@ struct LoadRecorder : private juce::AudioProcessorParameter::Listener,
 
     VoiceProcessor& processor;
     std::map<juce::String, juce::String> events;
-    int hostParameterUpdates = 0, hostChanges = 0, nonParameterChanges = 0;
+    int hostParameterUpdates = 0, hostChanges = 0, nonParameterChanges = 0, programChanges = 0;
 
 private:
     juce::String idAt (int index) const
@@ -63,6 +64,9 @@ private:
 
         if (details.nonParameterStateChanged)
             ++nonParameterChanges;
+
+        if (details.programChanged)
+            ++programChanges;
     }
 };
 
@@ -304,7 +308,7 @@ TEST (PresetLoading, DefaultResetsEveryParameterButBypassEachInOneGesture)
     processor->apvts.state.setProperty ("userPreset", "Mine", nullptr);
 
     LoadRecorder recorder (*processor);
-    processor->setCurrentProgram (0);
+    EXPECT_TRUE (processor->loadBuiltInPreset (0));
 
     for (auto* p : processor->getParameters())
     {
@@ -327,6 +331,7 @@ TEST (PresetLoading, DefaultResetsEveryParameterButBypassEachInOneGesture)
     EXPECT_EQ (recorder.hostParameterUpdates, 46);
     EXPECT_EQ (recorder.hostChanges, 1);
     EXPECT_EQ (recorder.nonParameterChanges, 1);
+    EXPECT_EQ (recorder.programChanges, 0);
     EXPECT_EQ (processor->getOrder(), VoiceProcessor::defaultOrder);
     EXPECT_EQ (processor->apvts.state.getProperty ("stageOrder").toString(), "0,1,2,3,4");
 
@@ -362,7 +367,7 @@ TEST (PresetLoading, EachProgramSetsItsValuesAndDefaultsTheRestTouchingOnlyWhatD
             processor->apvts.state.setProperty ("userPreset", "Mine", nullptr);
 
             recorder.clear();
-            processor->setCurrentProgram (index);
+            EXPECT_TRUE (processor->loadBuiltInPreset (index));
 
             int changed = 0;
 
@@ -387,7 +392,7 @@ TEST (PresetLoading, EachProgramSetsItsValuesAndDefaultsTheRestTouchingOnlyWhatD
 
             // The same program again: nothing reaches a parameter or the host.
             recorder.clear();
-            processor->setCurrentProgram (index);
+            EXPECT_FALSE (processor->loadBuiltInPreset (index));
             EXPECT_TRUE (recorder.events.empty());
             EXPECT_EQ (recorder.hostParameterUpdates, 0);
             EXPECT_EQ (recorder.hostChanges, 0);
@@ -471,16 +476,49 @@ TEST (PresetLoading, PutsTheDefaultOrderBackWithOneNonParameterHostUpdate)
 
     processor->setOrder ({ 1, 0, 2, 3, 4 });
     recorder.clear();
-    processor->setCurrentProgram (3);
+    processor->loadBuiltInPreset (3);
     EXPECT_EQ (processor->getOrder(), VoiceProcessor::defaultOrder);
     EXPECT_EQ (recorder.hostChanges, 1);
     EXPECT_EQ (recorder.nonParameterChanges, 1);
 
     // Another program over the default order: parameters change, the order does not.
     recorder.clear();
-    processor->setCurrentProgram (22);
+    processor->loadBuiltInPreset (22);
     EXPECT_GT (recorder.hostParameterUpdates, 0);
     EXPECT_EQ (recorder.hostChanges, 0);
+}
+
+TEST (PresetLoading, AProgramChangeFromTheHostIsAnnouncedWhenItChangedSomething)
+{
+    const auto processor = makeProcessor();
+    LoadRecorder recorder (*processor);
+
+    struct Step
+    {
+        const char* label;
+        std::function<void()> before;
+        int program, hostChanges, programChanges;
+    };
+
+    const Step steps[] {
+        { "a new program", [] {}, 5, 1, 1 },
+        { "the same program again", [] {}, 5, 0, 0 },
+        { "the same program over a changed parameter", [&] { parameter (*processor, "inputTrim").setValueNotifyingHost (0.9f); }, 5, 1, 1 },
+        { "the same program over a changed order", [&] { processor->setOrder ({ 4, 3, 2, 1, 0 }); }, 5, 2, 1 },
+        // Only the stored program differs.
+        { "a renamed program", [&] { processor->apvts.state.setProperty ("presetName", "Mine", nullptr); }, 5, 1, 1 },
+        { "an index that clamps to the program in use", [&] { processor->loadBuiltInPreset (44); }, 45, 0, 0 },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.label);
+        step.before();
+        recorder.clear();
+        processor->setCurrentProgram (step.program);
+        EXPECT_EQ (recorder.hostChanges, step.hostChanges);
+        EXPECT_EQ (recorder.programChanges, step.programChanges);
+    }
 }
 
 TEST (PresetLoading, IgnoredParametersKeepTheirValues)
