@@ -170,7 +170,8 @@ bool VoiceProcessor::loadBuiltInPreset (int index)
     index = juce::jlimit (0, presets.size(), index);
     const auto* preset = index > 0 ? &presets[index - 1] : nullptr;
     const auto name = presets.getProgramName (index);
-    auto changed = (int) apvts.state.getProperty ("preset", -1) != index || apvts.state.getProperty ("presetName").toString() != name;
+    auto changed = (int) apvts.state.getProperty ("preset", -1) != index
+                   || apvts.state.getProperty ("presetName").toString() != name;
 
     for (auto* p : getParameters())
     {
