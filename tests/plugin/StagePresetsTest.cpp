@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace
 {
 struct StageList
@@ -54,6 +56,11 @@ const std::vector<StageList>& stageLists()
           { "VO Audiobook Even", "Streamer", "Audiobook (ACX) Level Check", "Podcast Level Check", "Broadcast Level Check" } },
     };
     return lists;
+}
+
+void PrintTo (const StageList& list, std::ostream* stream)
+{
+    *stream << list.build->pluginName;
 }
 
 class StagePresets : public ::testing::TestWithParam<StageList> {};
