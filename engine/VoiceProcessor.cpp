@@ -1,13 +1,15 @@
 #include "engine/VoiceProcessor.h"
 
 #include "engine/PieceSplitter.h"
+#include "engine/VoicePresets.h"
+#include "plugin/StagePresets.h"
 
 VoiceProcessor::VoiceProcessor (const BuildConstants& buildConstants)
     : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       build (buildConstants),
       apvts (*this, nullptr, "PARAMETERS", createParameterLayout (build, heldValues)),
-      presets (apvts, {})
+      presets (apvts, build.isPlugin() ? stageOnlyPresets (VoicePresets::make(), build.stagePrefix) : VoicePresets::make())
 {
     presets.ignoredIds = { "bypass" };
 
@@ -67,7 +69,10 @@ int VoiceProcessor::getCurrentProgram()
 
 void VoiceProcessor::setCurrentProgram (int index)
 {
-    loadBuiltInPreset (index);
+    // A host whose own view of the parameters is fed by the plug-in's editor side (JUCE's VST3 host,
+    // with no editor open) re-reads the values only when told that the program changed.
+    if (loadBuiltInPreset (index))
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
 }
 
 const juce::String VoiceProcessor::getProgramName (int index)

@@ -141,7 +141,8 @@ public:
 
     float getLoudnessTarget() const;
 
-    void loadBuiltInPreset (int index);
+    // Loads factory program index (0 "Default"); true when that changed a parameter, the order or the program.
+    bool loadBuiltInPreset (int index);
 
     MeterReadings takeMeterReadings() noexcept;
 

@@ -165,10 +165,13 @@ void VoiceProcessor::handleAsyncUpdate()
         setWithGesture (*ceiling, minus3);
 }
 
-void VoiceProcessor::loadBuiltInPreset (int index)
+bool VoiceProcessor::loadBuiltInPreset (int index)
 {
     index = juce::jlimit (0, presets.size(), index);
     const auto* preset = index > 0 ? &presets[index - 1] : nullptr;
+    const auto name = presets.getProgramName (index);
+    auto changed = (int) apvts.state.getProperty ("preset", -1) != index
+                   || apvts.state.getProperty ("presetName").toString() != name;
 
     for (auto* p : getParameters())
     {
@@ -190,16 +193,22 @@ void VoiceProcessor::loadBuiltInPreset (int index)
         }
 
         if (std::abs (parameter->getValue() - target) > 1.0e-6f)
+        {
             setWithGesture (*parameter, target);
+            changed = true;
+        }
     }
 
     apvts.state.setProperty ("preset", index, nullptr);
-    apvts.state.setProperty ("presetName", presets.getProgramName (index), nullptr);
+    apvts.state.setProperty ("presetName", name, nullptr);
     apvts.state.setProperty ("userPreset", juce::String(), nullptr);
 
     if (getOrder() != defaultOrder)
     {
         setOrder (defaultOrder);
         updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+        changed = true;
     }
+
+    return changed;
 }

@@ -117,11 +117,11 @@ TEST (ProcessorShell, LoadingAProgramTouchesOnlyWhatDiffers)
 
     GestureCounter counter;
     processor->addListener (&counter);
-    processor->setCurrentProgram (0);
+    processor->loadBuiltInPreset (0);
     EXPECT_EQ (counter.gestures, 1);
     EXPECT_EQ (counter.changes, 0);   // the order was already the default
 
-    processor->setCurrentProgram (0);
+    processor->loadBuiltInPreset (0);
     EXPECT_EQ (counter.gestures, 1);
     processor->removeListener (&counter);
 }

@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <numeric>
 #include <ostream>
+#include <set>
 #include <vector>
 
 // JUCE's own message pump, declared here because runDispatchLoopUntil() is compiled out
@@ -35,25 +38,26 @@ struct Deliverable
     const char* lv2Uri;
     const char* vst3Bundle;
     const char* lv2Bundle;
+    int numPresets;     // its stage-only factory presets; the host also lists "Default"
 };
 
 const std::array<Deliverable, 7>& deliverables()
 {
     static const std::array<Deliverable, 7> all {
         Deliverable { "EQ", Builds::eq, "https://pelkaudio.example/lv2/tarvik-eq",
-                      TARVIK_VST3_BUNDLE_TarvikEQ, TARVIK_LV2_BUNDLE_TarvikEQ },
+                      TARVIK_VST3_BUNDLE_TarvikEQ, TARVIK_LV2_BUNDLE_TarvikEQ, 26 },
         Deliverable { "DeEsser", Builds::deEsser, "https://pelkaudio.example/lv2/tarvik-de-esser",
-                      TARVIK_VST3_BUNDLE_TarvikDeEsser, TARVIK_LV2_BUNDLE_TarvikDeEsser },
+                      TARVIK_VST3_BUNDLE_TarvikDeEsser, TARVIK_LV2_BUNDLE_TarvikDeEsser, 19 },
         Deliverable { "Limiter", Builds::limiter, "https://pelkaudio.example/lv2/tarvik-limiter",
-                      TARVIK_VST3_BUNDLE_TarvikLimiter, TARVIK_LV2_BUNDLE_TarvikLimiter },
+                      TARVIK_VST3_BUNDLE_TarvikLimiter, TARVIK_LV2_BUNDLE_TarvikLimiter, 10 },
         Deliverable { "Input", Builds::input, "https://pelkaudio.example/lv2/tarvik-input",
-                      TARVIK_VST3_BUNDLE_TarvikInput, TARVIK_LV2_BUNDLE_TarvikInput },
+                      TARVIK_VST3_BUNDLE_TarvikInput, TARVIK_LV2_BUNDLE_TarvikInput, 14 },
         Deliverable { "Compressor", Builds::compressor, "https://pelkaudio.example/lv2/tarvik-compressor",
-                      TARVIK_VST3_BUNDLE_TarvikCompressor, TARVIK_LV2_BUNDLE_TarvikCompressor },
+                      TARVIK_VST3_BUNDLE_TarvikCompressor, TARVIK_LV2_BUNDLE_TarvikCompressor, 24 },
         Deliverable { "Expander", Builds::expander, "https://pelkaudio.example/lv2/tarvik-expander",
-                      TARVIK_VST3_BUNDLE_TarvikExpander, TARVIK_LV2_BUNDLE_TarvikExpander },
+                      TARVIK_VST3_BUNDLE_TarvikExpander, TARVIK_LV2_BUNDLE_TarvikExpander, 20 },
         Deliverable { "Loudness", Builds::loudness, "https://pelkaudio.example/lv2/tarvik-loudness",
-                      TARVIK_VST3_BUNDLE_TarvikLoudness, TARVIK_LV2_BUNDLE_TarvikLoudness },
+                      TARVIK_VST3_BUNDLE_TarvikLoudness, TARVIK_LV2_BUNDLE_TarvikLoudness, 5 },
     };
     return all;
 }
@@ -81,6 +85,26 @@ void pumpMessages (int milliseconds)
     while (juce::Time::getMillisecondCounter() < end)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
+}
+
+template <typename Condition>
+void pumpMessagesUntil (Condition&& condition, int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (! condition() && juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+
+    // Whatever else the same change queued.
+    pumpMessages (10);
+}
+
+std::vector<int> programsInOrder (VoiceProcessor& processor)
+{
+    std::vector<int> programs ((size_t) processor.getNumPrograms());
+    std::iota (programs.begin(), programs.end(), 0);
+    return programs;
 }
 
 // JUCE's VST3 wrapper names a parameter to the host by a hash of its string ID.
@@ -183,6 +207,76 @@ double correlationAtLag (const std::vector<float>& input, const std::vector<floa
     }
 
     return inEnergy > 0.0 && outEnergy > 0.0 ? cross / std::sqrt (inEnergy * outEnergy) : 0.0;
+}
+
+template <typename Parameters>
+std::vector<float> valuesOf (const Parameters& parameters)
+{
+    std::vector<float> values;
+
+    for (const auto* parameter : parameters)
+        values.push_back (parameter->getValue());
+
+    return values;
+}
+
+struct Triple
+{
+    juce::String subject, predicate, object;
+};
+
+// N-Triples as serdi writes them: one "<subject> <predicate> object ." a line.
+std::vector<Triple> parseNTriples (const juce::String& text)
+{
+    juce::StringArray lines;
+    lines.addLines (text);
+    std::vector<Triple> triples;
+
+    for (const auto& line : lines)
+    {
+        if (line.trim().isEmpty())
+            continue;
+
+        const auto rest = line.fromFirstOccurrenceOf (" ", false, false);
+        triples.push_back ({ line.upToFirstOccurrenceOf (" ", false, false),
+                             rest.upToFirstOccurrenceOf (" ", false, false),
+                             rest.fromFirstOccurrenceOf (" ", false, false).trimEnd().upToLastOccurrenceOf (" .", false, false) });
+    }
+
+    return triples;
+}
+
+// The text of a quoted N-Triples literal, escapes undone.
+juce::String literalText (const juce::String& object)
+{
+    juce::String text;
+    auto escaped = false;
+
+    for (int i = 1; i < object.length(); ++i)
+    {
+        const auto c = object[i];
+
+        if (escaped)
+        {
+            text << (c == 'n' ? juce::String ("\n") : c == 'r' ? juce::String ("\r") : c == 't' ? juce::String ("\t")
+                                                                                        : juce::String::charToString (c));
+            escaped = false;
+        }
+        else if (c == '\\')
+        {
+            escaped = true;
+        }
+        else if (c == '"')
+        {
+            break;
+        }
+        else
+        {
+            text << juce::String::charToString (c);
+        }
+    }
+
+    return text;
 }
 
 const char* nameOf (Format format)
@@ -303,6 +397,57 @@ protected:
                 return id;
 
         return {};
+    }
+
+    // The in-process program behind each program the host lists: the same index for VST3. JUCE's LV2
+    // host lists the presets in an order of its own (that of lilv's node set), so there each is
+    // found by its name, which is unique in the list; -1 when no program bears it.
+    std::vector<int> programsInHostOrder (VoiceProcessor& reference) const
+    {
+        std::vector<int> programs;
+
+        for (int i = 0; i < instance->getNumPrograms(); ++i)
+        {
+            if (format() == Format::vst3)
+            {
+                programs.push_back (i);
+                continue;
+            }
+
+            const auto name = instance->getProgramName (i);
+            auto program = reference.getNumPrograms() - 1;
+
+            while (program >= 0 && reference.getProgramName (program) != name)
+                --program;
+
+            programs.push_back (program);
+        }
+
+        return programs;
+    }
+
+    // The host shows the normalised value for VST3; JUCE's LV2 host knows only the declared plain
+    // range, so there the plain number is what it shows.
+    void expectHostShows (const juce::AudioProcessorParameter& hosted, const juce::AudioProcessorParameter& inProcess,
+                          const juce::String& id) const
+    {
+        if (format() == Format::vst3)
+        {
+            EXPECT_NEAR (hosted.getValue(), inProcess.getValue(), 1.0e-6f) << id;
+        }
+        else if (hosted.getAllValueStrings().isEmpty())
+        {
+            const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (&inProcess);
+            const auto plain = ranged != nullptr ? ranged->convertFrom0to1 (inProcess.getValue()) : inProcess.getValue();
+            EXPECT_NEAR (hosted.getText (hosted.getValue(), 1024).getFloatValue(), plain, 1.0e-5f * std::max (1.0f, std::abs (plain))) << id;
+        }
+        else
+        {
+            // An enumeration holds its index as a fraction of the declared range, as in the processor.
+            // Its labels are not compared: JUCE's LV2 wrapper declares the scale points at normalised
+            // values, so the host labels a choice of more than two by the wrong entry.
+            EXPECT_NEAR (hosted.getValue(), inProcess.getValue(), 1.0e-6f) << id;
+        }
     }
 
     // Runs a stereo sine through the plug-in in blocks of blockSize and checks that each output
@@ -490,6 +635,88 @@ TEST_P (HostedPlugin, ReportsItsLatencyOnceRunning)
     EXPECT_EQ (reportedLatencyOf (deliverable().build), 36);
 }
 
+TEST_P (HostedPlugin, OffersItsStageOnlyProgramsByName)
+{
+    VoiceProcessor reference { deliverable().build };
+    const auto numPrograms = deliverable().numPresets + 1;
+    ASSERT_EQ (reference.getNumPrograms(), numPrograms);
+    ASSERT_EQ (instance->getNumPrograms(), numPrograms);
+
+    std::vector<juce::String> names, expected;
+
+    for (int i = 0; i < numPrograms; ++i)
+    {
+        names.push_back (instance->getProgramName (i));
+        expected.push_back (reference.getProgramName (i));
+    }
+
+    if (format() == Format::lv2)
+    {
+        std::sort (names.begin(), names.end());
+        std::sort (expected.begin(), expected.end());
+    }
+
+    EXPECT_EQ (names, expected);
+}
+
+TEST_P (HostedPlugin, AProgramChangeChangesTheParametersTheHostSees)
+{
+    constexpr int blockSize = 512;
+    // JUCE's LV2 host re-creates the plug-in on prepare, so programs are chosen after it.
+    instance->prepareToPlay (sampleRate, blockSize);
+
+    VoiceProcessor reference { deliverable().build };
+    const auto hosted = ownParameters (reference);
+    const auto programs = programsInHostOrder (reference);
+    ASSERT_EQ (programs.size(), (size_t) reference.getNumPrograms());
+    ASSERT_TRUE (std::is_permutation (programs.begin(), programs.end(), programsInOrder (reference).begin()));
+
+    // Every program the host lists, then back to the first one.
+    std::vector<int> sequence (programs.size());
+    std::iota (sequence.begin(), sequence.end(), 1);
+    sequence.back() = 0;
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    int changes = 0;
+
+    for (const auto hostProgram : sequence)
+    {
+        const auto program = programs[(size_t) hostProgram];
+        SCOPED_TRACE (reference.getProgramName (program).toStdString());
+        const auto before = valuesOf (hosted);
+        const auto referenceBefore = valuesOf (reference.getParameters());
+
+        instance->setCurrentProgram (hostProgram);
+        reference.setCurrentProgram (program);
+
+        // JUCE's LV2 wrapper reports changed parameters to its host in its next run; JUCE's VST3 host
+        // re-reads them when the restart request the program change causes reaches its message thread.
+        block.clear();
+        instance->processBlock (block, midi);
+        const auto expectedValues = valuesOf (reference.getParameters());
+        pumpMessagesUntil ([&] { return valuesOf (hosted) != before || expectedValues == referenceBefore; }, 2000);
+
+        EXPECT_EQ (instance->getCurrentProgram(), hostProgram);
+
+        for (const auto* parameter : hosted)
+        {
+            const auto id = pluginIdFor (hostedId (*parameter));
+            const auto* expected = findInProcess (reference, id);
+            ASSERT_NE (expected, nullptr) << id;
+            expectHostShows (*parameter, *expected, id);
+        }
+
+        // The host sees a change exactly when the program changed a parameter.
+        const auto changed = valuesOf (hosted) != before;
+        EXPECT_EQ (changed, valuesOf (reference.getParameters()) != referenceBefore);
+        changes += changed ? 1 : 0;
+    }
+
+    // Not vacuous: most program changes move parameters.
+    EXPECT_GE (changes, (int) sequence.size() / 2);
+}
+
 // An LV2 bundle declares one fixed set of ports, the default stereo in and out, so only the VST3
 // forms can be asked for other layouts.
 class HostedVst3Plugin : public HostedPlugin
@@ -513,6 +740,126 @@ TEST_P (HostedVst3Plugin, AcceptsMonoAndStereoLayouts)
     EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (mono, stereo)));
     EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (stereo, stereo)));
     EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (stereo, mono)));
+}
+
+// The LV2 description JUCE's LV2 wrapper generated for the bundle at build time.
+class Lv2Description : public ::testing::TestWithParam<int>
+{
+protected:
+    const Deliverable& deliverable() const { return deliverables()[(size_t) GetParam()]; }
+    juce::File bundle() const { return juce::File (deliverable().lv2Bundle); }
+
+    juce::String presetUri (int program) const
+    {
+        return "<" + juce::String (deliverable().lv2Uri) + ":preset" + juce::String (program + 1) + ">";
+    }
+};
+
+// The wrapper writes each program name verbatim between double quotes, so a quote or a backslash in
+// a name would end the label early or start an escape.
+TEST_P (Lv2Description, QuotesEveryProgramNameIntact)
+{
+    VoiceProcessor reference { deliverable().build };
+    juce::StringArray lines;
+    lines.addLines (bundle().getChildFile ("manifest.ttl").loadFileAsString());
+
+    std::vector<juce::String> labels, expected;
+
+    for (const auto& line : lines)
+    {
+        const auto statement = line.trim();
+
+        if (! statement.startsWith ("rdfs:label"))
+            continue;
+
+        EXPECT_TRUE (statement.startsWith ("rdfs:label \"") && statement.endsWith ("\" ;")) << statement;
+        const auto label = statement.fromFirstOccurrenceOf ("\"", false, false).upToLastOccurrenceOf ("\"", false, false);
+        EXPECT_FALSE (label.containsAnyOf ("\"\\")) << statement;
+        labels.push_back (label);
+    }
+
+    for (int program = 0; program < reference.getNumPrograms(); ++program)
+        expected.push_back (reference.getProgramName (program));
+
+    EXPECT_EQ (labels, expected);
+    EXPECT_EQ ((int) expected.size(), deliverable().numPresets + 1);
+}
+
+// A real Turtle parser reads every file of the bundle, and finds one preset per program with its
+// name and its program number.
+TEST_P (Lv2Description, ParsesAsTurtleWithOnePresetPerProgram)
+{
+#ifndef TARVIK_SERDI
+    GTEST_SKIP() << "serdi, a Turtle parser, is not installed";
+#else
+    const auto parse = [] (const juce::File& file, juce::String& triples)
+    {
+        juce::ChildProcess serdi;
+
+        if (! serdi.start (juce::StringArray { TARVIK_SERDI, "-i", "turtle", "-o", "ntriples", file.getFullPathName() },
+                           juce::ChildProcess::wantStdOut))
+            return false;
+
+        triples = serdi.readAllProcessOutput();
+        return serdi.waitForProcessToFinish (10000) && serdi.getExitCode() == 0;
+    };
+
+    const auto files = bundle().findChildFiles (juce::File::findFiles, false, "*.ttl");
+    EXPECT_EQ (files.size(), 3);
+    juce::String manifest;
+
+    for (const auto& file : files)
+    {
+        juce::String triples;
+        EXPECT_TRUE (parse (file, triples)) << file.getFileName();
+
+        if (file.getFileName() == "manifest.ttl")
+            manifest = triples;
+    }
+
+    const juce::String rdfType ("<http://www.w3.org/1999/02/22-rdf-syntax-ns#type>");
+    const juce::String presetClass ("<http://lv2plug.in/ns/ext/presets#Preset>");
+    const juce::String label ("<http://www.w3.org/2000/01/rdf-schema#label>");
+    const juce::String appliesTo ("<http://lv2plug.in/ns/lv2core#appliesTo>");
+    const juce::String stateOf ("<http://lv2plug.in/ns/ext/state#state>");
+    const auto pluginUri = "<" + juce::String (deliverable().lv2Uri) + ">";
+    const auto programKey = "<" + juce::String (deliverable().lv2Uri) + ":Program>";
+
+    std::set<juce::String> presets;
+    std::map<juce::String, std::vector<juce::String>> labels;
+    std::map<juce::String, juce::String> targets, states, programs;
+
+    for (const auto& triple : parseNTriples (manifest))
+    {
+        if (triple.predicate == rdfType && triple.object == presetClass)
+            presets.insert (triple.subject);
+        else if (triple.predicate == label)
+            labels[triple.subject].push_back (literalText (triple.object));
+        else if (triple.predicate == appliesTo)
+            targets[triple.subject] = triple.object;
+        else if (triple.predicate == stateOf)
+            states[triple.subject] = triple.object;
+        else if (triple.predicate == programKey)
+            programs[triple.subject] = triple.object;
+    }
+
+    VoiceProcessor reference { deliverable().build };
+    std::set<juce::String> expectedPresets;
+
+    for (int program = 0; program < reference.getNumPrograms(); ++program)
+    {
+        const auto uri = presetUri (program);
+        SCOPED_TRACE (uri);
+        expectedPresets.insert (uri);
+
+        EXPECT_EQ (labels[uri], std::vector<juce::String> { reference.getProgramName (program) });
+        EXPECT_EQ (targets[uri], pluginUri);
+        EXPECT_EQ (programs[states[uri]], "\"" + juce::String (program) + "\"^^<http://www.w3.org/2001/XMLSchema#int>");
+    }
+
+    EXPECT_EQ (presets, expectedPresets);
+    EXPECT_EQ (labels.size(), expectedPresets.size());
+#endif
 }
 
 // A host loads several of the plug-ins side by side, each bundle with its own copy of JUCE. Should
@@ -592,6 +939,13 @@ std::string caseName (const ::testing::TestParamInfo<HostedPlugin::ParamType>& i
 INSTANTIATE_TEST_SUITE_P (Hosting, HostedPlugin,
                           ::testing::Combine (::testing::Range (0, 7), ::testing::Values (Format::vst3, Format::lv2)),
                           caseName);
+
+std::string deliverableName (const ::testing::TestParamInfo<int>& info)
+{
+    return deliverables()[(size_t) info.param].label;
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosting, Lv2Description, ::testing::Range (0, 7), deliverableName);
 
 INSTANTIATE_TEST_SUITE_P (Hosting, HostedVst3Plugin,
                           ::testing::Combine (::testing::Range (0, 7), ::testing::Values (Format::vst3)),
