@@ -21,11 +21,11 @@ inline double diodeVolts (double amps)
     return nVt * std::log1p (std::max (amps, 0.0) / Is);
 }
 
-// Smallest x in [lo, hi] with rising (x) >= target, by 200 halvings.
+// Smallest x in [lo, hi] with rising (x) >= target, by 64 halvings (past double precision for these spans).
 template <typename Rising>
 double solveRising (Rising rising, double target, double lo, double hi)
 {
-    for (int step = 0; step < 200; ++step)
+    for (int step = 0; step < 64; ++step)
     {
         const auto mid = 0.5 * (lo + hi);
         (rising (mid) < target ? lo : hi) = mid;
@@ -118,13 +118,20 @@ inline double hardwareSlope()
     return slope;
 }
 
-// Settled reduction of the stage at a ratio and threshold for a detector level.
-inline double stageReductionDb (double ratio, double thresholdDb, double levelDb)
+// The stage calibrated for a ratio and threshold: its settled reduction at a detector level.
+struct Stage
 {
-    const auto gain = (1.0 - 1.0 / ratio) / hardwareSlope();
-    const auto thresholdVolts = (thresholdDb - kneeDb (gain)) / 2.577834315413342;
-    return reductionDb (levelDb, thresholdVolts, gain);
-}
+    Stage (double ratio, double thresholdDb)
+        : gain ((1.0 - 1.0 / ratio) / hardwareSlope()),
+          thresholdVolts ((thresholdDb - kneeDb (gain)) / 2.577834315413342)
+    {
+    }
+
+    double reductionAt (double levelDb) const { return reductionDb (levelDb, thresholdVolts, gain); }
+
+    double gain;
+    double thresholdVolts;
+};
 } // namespace Compressor
 
 namespace Expander
@@ -159,12 +166,19 @@ inline double hardwareSlope()
     return slope;
 }
 
-inline double stageReductionDb (double ratio, double thresholdDb, double levelDb)
+struct Stage
 {
-    const auto gain = (ratio - 1.0) / hardwareSlope();
-    const auto thresholdVolts = (thresholdDb - kneeDb (gain)) / 3.0198818683722766;
-    return reductionDb (levelDb, thresholdVolts, gain);
-}
+    Stage (double ratio, double thresholdDb)
+        : gain ((ratio - 1.0) / hardwareSlope()),
+          thresholdVolts ((thresholdDb - kneeDb (gain)) / 3.0198818683722766)
+    {
+    }
+
+    double reductionAt (double levelDb) const { return reductionDb (levelDb, thresholdVolts, gain); }
+
+    double gain;
+    double thresholdVolts;
+};
 } // namespace Expander
 
 // Peak amplitude of a sine whose mean square, after the side chains' 4.7 ms one-pole high-pass,
