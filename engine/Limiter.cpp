@@ -278,8 +278,10 @@ float Limiter::process (float& left, float& right) noexcept
     if (peakHoldDb > 0.0f)
     {
         const auto gain = std::min (std::pow (10.0f, -0.05f * peakHoldDb), peakThreshold / std::max (1e-9f, peak));
-        x[0] *= gain;
-        x[1] *= gain;
+
+        // peak * (ceiling / peak) can round one step above the ceiling; the ceiling is a promise.
+        for (auto& sample : x)
+            sample = std::clamp (sample * gain, -peakThreshold, peakThreshold);
     }
 
     left = x[0];

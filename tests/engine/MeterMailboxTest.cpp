@@ -167,6 +167,8 @@ TEST (MeterMailbox, StageViewReadingsMoveOnlyWhileItIsOpen)
 TEST (MeterMailbox, ProcessingFeedsMetersAndRingsOnlyForOpenViews)
 {
     const auto processor = makeProcessor (Builds::application, 48000.0, 256);
+    switchOff (*processor, { "expanderOn", "compressorOn", "limiterOn" });
+    processor->prepareToPlay (48000.0, 256);
     juce::MidiBuffer midi;
 
     auto block = constantBlock (2, 600, 0.8f, -0.2f);

@@ -195,6 +195,8 @@ TEST (ProcessorShell, UnpreparedOrZeroSizedProcessorLeavesAudioAlone)
 TEST (ProcessorShell, OutputIsTheInputDelayedByTheReportedLatency)
 {
     const auto processor = makeProcessor (Builds::application, 48000.0, 512);
+    switchOff (*processor, { "expanderOn", "compressorOn", "limiterOn" });
+    processor->prepareToPlay (48000.0, 512);
     const auto latency = processor->getLatencySamples();
     juce::MidiBuffer midi;
     std::vector<float> inLeft, inRight, outLeft, outRight;
@@ -234,6 +236,7 @@ TEST (ProcessorShell, MonoInputIsHeardOnBothOutputs)
     layout.inputBuses.add (juce::AudioChannelSet::mono());
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
     ASSERT_TRUE (processor->setBusesLayout (layout));
+    switchOff (*processor, { "expanderOn", "compressorOn", "limiterOn" });
     processor->prepareToPlay (48000.0, 256);
 
     juce::AudioBuffer<float> block (2, 256);

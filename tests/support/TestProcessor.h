@@ -3,6 +3,7 @@
 #include "engine/VoiceProcessor.h"
 #include "plugin/Builds.h"
 
+#include <initializer_list>
 #include <memory>
 
 // A processor of one build, prepared as a host would prepare it.
@@ -13,6 +14,14 @@ inline std::unique_ptr<VoiceProcessor> makeProcessor (const BuildConstants& buil
     auto processor = std::make_unique<VoiceProcessor> (build);
     processor->prepareToPlay (sampleRate, blockSize);
     return processor;
+}
+
+// Turns stage switches off; prepare afterwards so the stages start settled off.
+inline void switchOff (VoiceProcessor& processor, std::initializer_list<const char*> switchIds)
+{
+    for (const auto* id : switchIds)
+        if (auto* parameter = processor.apvts.getParameter (id))
+            parameter->setValueNotifyingHost (0.0f);
 }
 
 inline juce::StringArray parameterIds (const juce::AudioProcessor& processor)
