@@ -82,7 +82,7 @@ TEST (Compressor, SettledSlopeAboveThresholdFollowsTheRatio)
 // Expected values come from AnalogReference: the same circuit solved with plain bisections on each
 // network's own equations (no tables, no Newton steps), calibrated from scratch (its own knee and
 // hardware slope), then evaluated at the sine's detector level. After 10 s the slow timing cell has
-// settled to within a few thousandths of a dB, and the 1 kHz ripple on the detector adds about as much.
+// settled to within about 0.005 dB (the most at the threshold with steep ratios).
 TEST (Compressor, SteadySineReductionMatchesTheSettledCircuit)
 {
     constexpr float threshold = -30.0f;
@@ -95,7 +95,7 @@ TEST (Compressor, SteadySineReductionMatchesTheSettledCircuit)
         {
             auto compressor = makeCompressor (threshold, ratio);
             const auto level = threshold + above;
-            EXPECT_NEAR (reductionAfter (compressor, level, 10.0), reference.reductionAt (level), 0.02)
+            EXPECT_NEAR (reductionAfter (compressor, level, 10.0), reference.reductionAt (level), 0.01)
                 << "ratio " << ratio << ", " << above << " dB above";
         }
     }

@@ -106,8 +106,8 @@ TEST (Expander, UnityRatioLeavesTheBiasReductionAtEveryLevel)
 }
 
 // Expected values from AnalogReference, the circuit solved by plain bisections and calibrated from
-// scratch. The hold capacitor charges at once to the peaks of the rippling first-stage output and lets
-// go slowly, so the running stage reduces slightly less than the settled curve for the mean level.
+// scratch. After 3 s the running stage agrees to a few tenths of a thousandth of a dB; the hold
+// capacitor riding the peaks of the 1 kHz ripple accounts for what is left.
 TEST (Expander, SteadySineReductionMatchesTheSettledCircuit)
 {
     constexpr float threshold = -40.0f;
@@ -121,7 +121,7 @@ TEST (Expander, SteadySineReductionMatchesTheSettledCircuit)
             auto expander = makeExpander (threshold, ratio);
             const auto level = threshold - below;
             const auto expected = reference.reductionAt (level);
-            EXPECT_NEAR (reductionAfter (expander, level, 3.0), expected, 0.02 + 0.002 * expected)
+            EXPECT_NEAR (reductionAfter (expander, level, 3.0), expected, 0.005)
                 << "ratio " << ratio << ", " << below << " dB below";
         }
     }
