@@ -1,7 +1,7 @@
 #include "engine/Compressor.h"
 
 #include "engine/ControlDiode.h"
-#include "engine/DetectorVoltage.h"
+#include "engine/SideChainDetector.h"
 
 #include <algorithm>
 #include <cmath>

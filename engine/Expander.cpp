@@ -2,7 +2,7 @@
 
 #include "engine/AnalogNetwork.h"
 #include "engine/ControlDiode.h"
-#include "engine/DetectorVoltage.h"
+#include "engine/SideChainDetector.h"
 
 #include <algorithm>
 #include <cmath>
