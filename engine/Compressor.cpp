@@ -27,7 +27,7 @@ constexpr double fastResistance = 100000.0;
 // Slow timing cell: 10 µF bridged by 1 MΩ, in series with the fast one.
 constexpr double slowCapacitance = 1e-5;
 constexpr double slowResistance = 1000000.0;
-// What the two cells' resistors leak at a settled voltage, in ohms.
+// The two cells' bridging resistors in series: what a settled network leaks through, in ohms.
 constexpr double settledLeak = fastResistance + slowResistance;
 // Neither path carries more than this, in amperes.
 constexpr double pathCurrentLimit = 0.025;
