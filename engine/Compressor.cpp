@@ -1,9 +1,237 @@
 #include "engine/Compressor.h"
 
+#include "engine/ControlDiode.h"
+#include "engine/SideChainDetector.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace Voice
 {
-void Compressor::prepare (double) {}
-void Compressor::reset() noexcept {}
-void Compressor::setParameters (float, float, float, float, float) noexcept {}
-float Compressor::process (float&, float&) noexcept { return 0.0f; }
+namespace
+{
+// Feedback of the second stage: a diode bridged by 30.1 kΩ.
+constexpr double feedbackResistance = 30100.0;
+// Input resistor from the threshold voltage, in ohms.
+constexpr double thresholdResistance = 100000.0;
+// Bias resistor from the -15 V supply, in ohms.
+constexpr double biasResistance = 1000000.0;
+// Load of the second stage's input, in ohms.
+constexpr double inputLoad = 1690.0;
+// Negative supply, in volts.
+constexpr double negativeSupply = -15.0;
+
+// Fast timing cell: 1 µF bridged by 100 kΩ.
+constexpr double fastCapacitance = 1e-6;
+constexpr double fastResistance = 100000.0;
+// Slow timing cell: 10 µF bridged by 1 MΩ, in series with the fast one.
+constexpr double slowCapacitance = 1e-5;
+constexpr double slowResistance = 1000000.0;
+// The two cells' bridging resistors in series: what a settled network leaks through, in ohms.
+constexpr double settledLeak = fastResistance + slowResistance;
+// Neither path carries more than this, in amperes.
+constexpr double pathCurrentLimit = 0.025;
+
+// Threshold voltage per dB of threshold shift: 1 / (0.0061 V/dB times the second stage's gain).
+constexpr double thresholdDbPerVolt = 2.577834315413342;
+// Detector voltage of silence (-150 dB), which the network is settled for when the stage starts.
+constexpr double silentDetectorVolts = -0.6569699813842774;
+// The detector's release at a release scale of 1, in ms.
+constexpr float unitReleaseMs = 16.293333f;
+// The reduction at which a threshold is said to be reached, in dB.
+constexpr double kneeReductionDb = 0.5;
+
+constexpr int bisectionSteps = 60;
+constexpr double kneeSearchLow = -250.0;
+constexpr double kneeSearchHigh = 250.0;
+// The knee of a control path that never reaches 0.5 dB: far above any level.
+constexpr double noKneeDb = 1000.0;
+
+double reductionAt (float levelDb, double thresholdVolts, double gain) noexcept
+{
+    const auto drive = Compressor::secondStage (detectorVolts (levelDb), thresholdVolts);
+    return ControlDiode::reductionDb (Compressor::settledTiming (drive) * gain);
+}
+
+// Level at which the settled circuit at zero threshold voltage reaches 0.5 dB of reduction.
+double kneeFor (double gain) noexcept
+{
+    auto lo = kneeSearchLow;
+    auto hi = kneeSearchHigh;
+
+    for (int step = 0; step < bisectionSteps; ++step)
+    {
+        const auto mid = (lo + hi) / 2.0;
+
+        if (reductionAt ((float) mid, 0.0, gain) > kneeReductionDb)
+            hi = mid;
+        else
+            lo = mid;
+    }
+
+    return (lo + hi) / 2.0;
+}
+
+double coefficientFor (double milliseconds, double rate) noexcept
+{
+    return std::exp (-1.0 / (std::max (milliseconds, 0.001) * 0.001 * rate));
+}
+} // namespace
+
+Compressor::Compressor()
+{
+    hardwareSlope();
+}
+
+double Compressor::secondStage (double volts, double threshold) noexcept
+{
+    static const Analog::DiodeWithResistorTable feedback (feedbackResistance);
+
+    const auto amps = (threshold - volts) / thresholdResistance + (negativeSupply - volts) / biasResistance
+                      - volts / inputLoad;
+    return Analog::clampToRails (volts - feedback.voltageFor (amps));
+}
+
+const Analog::PathTable& Compressor::chargePath()
+{
+    static const Analog::PathTable t ([] (double amps)
+                                      { return 100.0 * amps + Analog::diodeVoltage (amps) + Analog::parallelVoltage (amps, 1000.0); });
+    return t;
+}
+
+const Analog::PathTable& Compressor::dischargePath()
+{
+    static const Analog::PathTable t ([] (double amps)
+                                      { return 10000.0 * amps + Analog::parallelVoltage (amps, 100000.0) + Analog::diodeVoltage (amps); });
+    return t;
+}
+
+double Compressor::settledTiming (double drive) noexcept
+{
+    const auto& charge = chargePath();
+    const auto& discharge = dischargePath();
+    auto lo = -Analog::rail;
+    auto hi = Analog::rail;
+
+    for (int step = 0; step < bisectionSteps; ++step)
+    {
+        const auto s = (lo + hi) / 2.0;
+
+        if (charge.currentAt (drive - s) - discharge.currentAt (s - drive) > s / settledLeak)
+            lo = s;
+        else
+            hi = s;
+    }
+
+    return (lo + hi) / 2.0;
+}
+
+double Compressor::hardwareSlope()
+{
+    static const double slope = []
+    {
+        const auto knee = kneeFor (1.0);
+        return (reductionAt ((float) (knee + 20.0), 0.0, 1.0) - reductionAt ((float) (knee + 10.0), 0.0, 1.0)) / 10.0;
+    }();
+
+    return slope;
+}
+
+void Compressor::prepare (double newSampleRate)
+{
+    hardwareSlope();
+
+    sampleRate = newSampleRate;
+    detectorRate = newSampleRate;
+    subStep = 1.0 / (4.0 * newSampleRate);
+    highPassCoefficient = MeanSquareDetector::highPassFor (newSampleRate);
+
+    std::fill (std::begin (envelope), std::end (envelope), 0.0f);
+    std::fill (std::begin (highPassIn), std::end (highPassIn), 0.0f);
+    std::fill (std::begin (highPassOut), std::end (highPassOut), 0.0f);
+
+    makeup.reset (newSampleRate, 0.05);
+    makeupStarted = false;
+    lastRatio = -1.0f;
+    settleTimingNetwork();
+    gainReductionDb = 0.0f;
+}
+
+void Compressor::settleTimingNetwork() noexcept
+{
+    const auto settled = settledTiming (secondStage (silentDetectorVolts, thresholdVolts));
+    slowCellVoltage = settled * slowResistance / settledLeak;
+    fastCellVoltage = settled - slowCellVoltage;
+}
+
+void Compressor::reset() noexcept
+{
+    std::fill (std::begin (envelope), std::end (envelope), 0.0f);
+    std::fill (std::begin (highPassIn), std::end (highPassIn), 0.0f);
+    std::fill (std::begin (highPassOut), std::end (highPassOut), 0.0f);
+    gainReductionDb = 0.0f;
+    settleTimingNetwork();
+}
+
+void Compressor::setParameters (float threshold, float ratio, float attackMs, float releaseMs, float makeupDb) noexcept
+{
+    if (ratio != lastRatio)
+    {
+        lastRatio = ratio;
+        const auto k = (1.0 - 1.0 / std::max ((double) ratio, 1.0)) / hardwareSlope();
+        controlGain = std::max (k, 0.0);
+        kneeDb = k > 0.0 ? kneeFor (k) : noKneeDb;
+    }
+
+    thresholdVolts = ((double) threshold - kneeDb) / thresholdDbPerVolt;
+
+    const auto r = std::max (releaseMs, 0.001f) / 100.0f;
+    releaseScale = r;
+    const auto releaseTimeMs = r * unitReleaseMs;
+
+    envelopeCoefficient[0] = (float) coefficientFor (attackMs, detectorRate);
+    envelopeCoefficient[1] = (float) coefficientFor (releaseTimeMs, detectorRate);
+
+    if (! makeupStarted)
+    {
+        makeup.setCurrentAndTargetValue (makeupDb);
+        makeupStarted = true;
+    }
+
+    makeup.setTargetValue (makeupDb);
+}
+
+float Compressor::process (float& left, float& right) noexcept
+{
+    const auto levelDb = MeanSquareDetector::levelDb (left, right, highPassCoefficient, envelopeCoefficient,
+                                                      envelope, highPassIn, highPassOut);
+    const auto drive = secondStage (detectorVolts (levelDb), thresholdVolts);
+    const auto& charge = chargePath();
+    const auto& discharge = dischargePath();
+
+    for (int step = 0; step < 4; ++step)
+    {
+        const auto s = fastCellVoltage + slowCellVoltage;
+        const auto in = std::min (pathCurrentLimit, charge.currentAt (drive - s));
+        const auto out = std::min (pathCurrentLimit, discharge.currentAt (s - drive));
+        const auto i = in - out / releaseScale;
+        const auto fast = fastCellVoltage;
+        const auto slow = slowCellVoltage;
+        fastCellVoltage = fast + subStep * (i - fast / fastResistance) / fastCapacitance;
+        slowCellVoltage = slow + subStep * (i - slow / slowResistance) / slowCapacitance;
+    }
+
+    const auto g = (float) ControlDiode::reductionDb ((fastCellVoltage + slowCellVoltage) * controlGain);
+    gainReductionDb = g;
+
+    const auto gain = std::pow (10.0f, (makeup.getNextValue() - g) * 0.05f);
+    left *= gain;
+    right *= gain;
+    return g;
+}
+
+double Compressor::settledReductionDb (float levelDb) const noexcept
+{
+    return reductionAt (levelDb, thresholdVolts, controlGain);
+}
 } // namespace Voice

@@ -1,16 +1,61 @@
 #pragma once
 
+#include "engine/AnalogNetwork.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
 namespace Voice
 {
-// The compressor: a model of its two-stage side-chain circuit.
+// The compressor: a model of its two-stage side-chain circuit. The detected level drives an op-amp stage
+// with a diode in its feedback, whose output charges a two-cell timing network through diode paths; the
+// network's voltage drives the control element.
 class Compressor
 {
 public:
+    Compressor();
+
+    // Output voltage of the second stage for a detector voltage and a threshold voltage.
+    static double secondStage (double volts, double thresholdVolts) noexcept;
+    // The voltage the timing network settles at when the second stage holds this output.
+    static double settledTiming (double drive) noexcept;
+    // 100 Ω, a diode and a diode bridged by 1 kΩ, in series: how the network charges.
+    static const Analog::PathTable& chargePath();
+    // 10 kΩ, a diode bridged by 100 kΩ and a diode, in series: how the network discharges.
+    static const Analog::PathTable& dischargePath();
+    // Settled reduction per dB between 10 and 20 dB above the circuit's own knee, at unit control gain.
+    static double hardwareSlope();
+
     void prepare (double sampleRate);
     void reset() noexcept;
     void setParameters (float threshold, float ratio, float attackMs, float releaseMs, float makeupDb) noexcept;
 
     // One sample pair in place; returns the gain reduction in dB (>= 0).
     float process (float& left, float& right) noexcept;
+
+    // The reduction in dB the circuit settles at, at the present settings, for a detector level held
+    // at levelDb (mean square, dB): the stage's static curve.
+    double settledReductionDb (float levelDb) const noexcept;
+
+private:
+    void settleTimingNetwork() noexcept;
+
+    double sampleRate = 44100.0;
+    double subStep = 1.0 / (4.0 * 44100.0);
+    double detectorRate = 44100.0;
+    float highPassCoefficient = 0.99f;
+    float envelopeCoefficient[2] { 0.0f, 0.0f };
+    float envelope[2] { 0.0f, 0.0f };
+    float highPassIn[2] { 0.0f, 0.0f };
+    float highPassOut[2] { 0.0f, 0.0f };
+    double fastCellVoltage = 0.0;
+    double slowCellVoltage = 0.0;
+    double thresholdVolts = 0.0;
+    double controlGain = 1.0;
+    double kneeDb = 0.0;
+    double releaseScale = 1.0;
+    float lastRatio = -1.0f;
+    float gainReductionDb = 0.0f;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> makeup;
+    bool makeupStarted = false;
 };
 } // namespace Voice

@@ -1,15 +1,220 @@
 #include "engine/Expander.h"
 
+#include "engine/AnalogNetwork.h"
+#include "engine/ControlDiode.h"
+#include "engine/SideChainDetector.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace Voice
 {
-double Expander::hardwareSlope()
+namespace
 {
-    // Calibrated value of the circuit; the circuit model's own calibration replaces this constant.
-    return 0.8629446;
+// Feedback of the first stage: a diode bridged by 158 kΩ.
+constexpr double feedbackResistance = 158000.0;
+// Input resistor from the detector, in ohms.
+constexpr double inputResistance = 10000.0;
+// Input resistor from the threshold voltage, in ohms.
+constexpr double thresholdResistance = 499000.0;
+// Bias resistor from the -15 V supply, in ohms.
+constexpr double biasResistance = 2200000.0;
+constexpr double negativeSupply = -15.0;
+
+// Speed-up network: 13 kΩ into 4.7 µF from the detector voltage.
+constexpr double speedUpResistance = 13000.0;
+// Every timing capacitor of the expander, in farads.
+constexpr double timingCapacitance = 4.7e-6;
+// The hold capacitor charges at once up to this voltage.
+constexpr double holdCeiling = 0.25;
+// Release resistor of the hold capacitor at a release scale of 1, in ohms.
+constexpr double releaseResistance = 30100.0;
+// Resistor between the hold and bleed capacitors, in ohms.
+constexpr double bleedResistance = 2490.0;
+// Leak of the bleed capacitor to the negative supply, in ohms.
+constexpr double bleedLeak = 1000000.0;
+// Smoothing of the first stage's output, in seconds.
+constexpr double stageSmoothingSeconds = 0.0011703;
+
+// The inverter between the hold capacitor and the control path: gain 84/79, offset 75/79 V.
+constexpr double inverterGain = 1.0632911392405062;
+constexpr double inverterOffset = 0.9493670886075949;
+// Bias of the control path, in volts.
+constexpr double controlBias = 0.45;
+
+// Threshold voltage per dB of threshold shift.
+constexpr double thresholdDbPerVolt = 3.0198818683722766;
+// The detector's release is set by this much release time per unit of release scale, in ms.
+constexpr float unitReleaseMs = 141.47f;
+// The reduction at which a threshold is said to be reached, in dB.
+constexpr double kneeReductionDb = 0.5;
+// A range at or above this never limits the reduction.
+constexpr float fullRangeDb = 59.95f;
+
+constexpr int bisectionSteps = 60;
+constexpr double kneeSearchLow = -250.0;
+constexpr double kneeSearchHigh = 150.0;
+// The knee of a control path with no gain: below any level.
+constexpr double noKneeDb = -1000.0;
+
+double controlVolts (double held, double gain) noexcept
+{
+    return Analog::clampToRails ((-controlBias - (held * inverterGain + inverterOffset)) * gain + controlBias);
 }
 
-void Expander::prepare (double) {}
-void Expander::reset() noexcept {}
-void Expander::setParameters (float, float, float, float, float) noexcept {}
-float Expander::process (float&, float&) noexcept { return 0.0f; }
+double reductionAt (float levelDb, double thresholdVolts, double gain) noexcept
+{
+    const auto held = std::min (holdCeiling, Expander::firstStage (detectorVolts (levelDb), 0.0, thresholdVolts));
+    return ControlDiode::reductionDb (controlVolts (held, gain));
+}
+
+// Level at which the settled circuit at zero threshold voltage has come down to 0.5 dB of reduction.
+double kneeFor (double gain) noexcept
+{
+    auto lo = kneeSearchLow;
+    auto hi = kneeSearchHigh;
+
+    for (int step = 0; step < bisectionSteps; ++step)
+    {
+        const auto mid = (lo + hi) / 2.0;
+
+        if (reductionAt ((float) mid, 0.0, gain) > kneeReductionDb)
+            lo = mid;
+        else
+            hi = mid;
+    }
+
+    return (lo + hi) / 2.0;
+}
+} // namespace
+
+Expander::Expander()
+{
+    hardwareSlope();
+}
+
+double Expander::firstStage (double volts, double extraAmps, double threshold) noexcept
+{
+    static const Analog::DiodeWithResistorTable feedback (feedbackResistance);
+
+    const auto amps = volts / inputResistance + extraAmps - (threshold - volts) / thresholdResistance
+                      - (negativeSupply - volts) / biasResistance;
+    return Analog::clampToRails (volts + feedback.voltageFor (amps));
+}
+
+double Expander::hardwareSlope()
+{
+    static const double slope = []
+    {
+        const auto knee = kneeFor (1.0);
+        return (reductionAt ((float) (knee - 20.0), 0.0, 1.0) - reductionAt ((float) (knee - 10.0), 0.0, 1.0)) / 10.0;
+    }();
+
+    return slope;
+}
+
+void Expander::prepare (double newSampleRate)
+{
+    hardwareSlope();
+
+    sampleRate = newSampleRate;
+    detectorRate = newSampleRate;
+    dt = 1.0 / newSampleRate;
+    holdSmoothing = std::exp (dt / -stageSmoothingSeconds);
+    highPassCoefficient = MeanSquareDetector::highPassFor (newSampleRate);
+    lastRatio = -1.0f;
+    reset();
+}
+
+void Expander::reset() noexcept
+{
+    std::fill (std::begin (envelope), std::end (envelope), 0.0f);
+    std::fill (std::begin (highPassIn), std::end (highPassIn), 0.0f);
+    std::fill (std::begin (highPassOut), std::end (highPassOut), 0.0f);
+    speedUpVoltage = 0.0;
+    holdVoltage = 0.0;
+    bleedVoltage = 0.0;
+    stageVoltage = 0.0;
+    gainReductionDb = 0.0f;
+}
+
+void Expander::setParameters (float threshold, float ratio, float attackMs, float releaseMs, float newRange) noexcept
+{
+    if (ratio != lastRatio)
+    {
+        lastRatio = ratio;
+        const auto k = ((double) ratio - 1.0) / hardwareSlope();
+        controlGain = std::max (k, 0.0);
+        kneeDb = k > 0.0 ? kneeFor (k) : noKneeDb;
+    }
+
+    thresholdVolts = ((double) threshold - kneeDb) / thresholdDbPerVolt;
+
+    const auto c = (float) std::exp (-1.0 / (std::max ((double) attackMs, 0.001) * 0.001 * detectorRate));
+    envelopeCoefficient[0] = c;
+    envelopeCoefficient[1] = c;
+
+    releaseScale = (double) (std::max (releaseMs, 0.001f) / unitReleaseMs);
+    range = newRange;
+}
+
+float Expander::limitToRange (float g, float r) noexcept
+{
+    if (r >= fullRangeDb)
+        return g;
+
+    // The corner is rounded over +-3 dB, less for small ranges, so the limit never bends sharply.
+    const auto w = std::min (0.5f * r, 3.0f);
+
+    if (g <= r - w)
+        return g;
+
+    if (g >= r + w)
+        return r;
+
+    const auto over = g - (r - w);
+    return g - over * over / (4.0f * w);
+}
+
+float Expander::process (float& left, float& right) noexcept
+{
+    const auto levelDb = MeanSquareDetector::levelDb (left, right, highPassCoefficient, envelopeCoefficient,
+                                                      envelope, highPassIn, highPassOut);
+    const auto v = detectorVolts (levelDb);
+
+    const auto speedUpAmps = (v - speedUpVoltage) / speedUpResistance;
+    speedUpVoltage += dt * speedUpAmps / timingCapacitance;
+
+    const auto f = firstStage (v, speedUpAmps, thresholdVolts);
+    stageVoltage = f + holdSmoothing * (stageVoltage - f);
+
+    const auto charged = std::min (holdCeiling, stageVoltage);
+
+    if (charged > holdVoltage)
+        holdVoltage = charged;
+    else
+        holdVoltage += dt / timingCapacitance
+                       * ((stageVoltage - holdVoltage) / (releaseResistance * releaseScale)
+                          + (bleedVoltage - holdVoltage) / bleedResistance);
+
+    bleedVoltage += dt / timingCapacitance
+                    * ((holdVoltage - bleedVoltage) / bleedResistance - (bleedVoltage - negativeSupply) / bleedLeak);
+
+    const auto g = limitToRange ((float) ControlDiode::reductionDb (controlVolts (holdVoltage, controlGain)), range);
+    gainReductionDb = g;
+
+    if (g > 0.0f)
+    {
+        const auto gain = std::pow (10.0f, -0.05f * g);
+        left *= gain;
+        right *= gain;
+    }
+
+    return g;
+}
+
+double Expander::settledReductionDb (float levelDb) const noexcept
+{
+    return limitToRange ((float) reductionAt (levelDb, thresholdVolts, controlGain), range);
+}
 } // namespace Voice

@@ -2,11 +2,19 @@
 
 namespace Voice
 {
-// The expander: a model of its side-chain circuit.
+// The expander: a model of its side-chain circuit. The detected level drives an op-amp stage with a
+// diode in its feedback; its output charges a hold capacitor at once and lets it go through a release
+// network; the held voltage, inverted and scaled by the ratio, drives the control element.
 class Expander
 {
 public:
-    // The slope of the expander's hardware law; the default ratio is one more than this.
+    Expander();
+
+    // Output voltage of the first stage for a detector voltage, an extra input current (A) from the
+    // speed-up network and a threshold voltage.
+    static double firstStage (double volts, double extraAmps, double thresholdVolts) noexcept;
+    // Settled reduction per dB between 10 and 20 dB below the circuit's own knee, at unit control gain;
+    // the default ratio is one more than this.
     static double hardwareSlope();
 
     void prepare (double sampleRate);
@@ -15,5 +23,34 @@ public:
 
     // One sample pair in place; returns the gain reduction in dB (>= 0).
     float process (float& left, float& right) noexcept;
+
+    // The reduction in dB the circuit settles at, at the present settings, for a detector level held
+    // at levelDb (mean square, dB), range included: the stage's static curve.
+    double settledReductionDb (float levelDb) const noexcept;
+
+    // The range's rounded limit applied to a reduction in dB.
+    static float limitToRange (float reductionDb, float rangeDb) noexcept;
+
+private:
+    float range = 60.0f;
+    double sampleRate = 44100.0;
+    double dt = 1.0 / 44100.0;
+    double holdSmoothing = 0.98;
+    double detectorRate = 44100.0;
+    float highPassCoefficient = 0.99f;
+    float envelopeCoefficient[2] { 0.0f, 0.0f };
+    float envelope[2] { 0.0f, 0.0f };
+    float highPassIn[2] { 0.0f, 0.0f };
+    float highPassOut[2] { 0.0f, 0.0f };
+    double speedUpVoltage = 0.0;
+    double holdVoltage = 0.0;
+    double bleedVoltage = 0.0;
+    double stageVoltage = 0.0;
+    double thresholdVolts = 0.0;
+    double controlGain = 1.0;
+    double kneeDb = 0.0;
+    double releaseScale = 1.0;
+    float lastRatio = -1.0f;
+    float gainReductionDb = 0.0f;
 };
 } // namespace Voice

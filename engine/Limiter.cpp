@@ -1,9 +1,291 @@
 #include "engine/Limiter.h"
 
+#include "engine/AnalogNetwork.h"
+#include "engine/LimiterPots.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace Voice
 {
-void Limiter::prepare (double) {}
-void Limiter::reset() noexcept { levelOverDb = -100.0f; }
-void Limiter::setParameters (float, float, float, float) noexcept {}
-float Limiter::process (float&, float&) noexcept { return 0.0f; }
+namespace LimiterKnee
+{
+namespace
+{
+constexpr double lowestDb = -60.0;
+constexpr double stepDb = 0.05;
+constexpr int lastIndex = 3200;
+// Volts per dB at the knee network's input, and the input's offset at threshold, in volts.
+constexpr double voltsPerDb = 0.012244023438171532;
+constexpr double offsetVolts = 0.4626907062675232;
+// The knee diode's saturation current scaled by its 10 kΩ load: the current term in volts.
+constexpr double diodeScale = 2.52e-05;
+constexpr int bisectionSteps = 80;
+
+// The 10 kΩ resistor's share of the knee voltage, in dB, for a level over threshold.
+float entryFor (double overDb) noexcept
+{
+    const auto d = overDb * voltsPerDb + offsetVolts;
+    auto lo = -2.5199974799999998e-05;
+    auto hi = std::max (0.0, d) + 1.0;
+
+    for (int step = 0; step < bisectionSteps; ++step)
+    {
+        const auto mid = (lo + hi) / 2.0;
+
+        if (d < Analog::thermalVoltage * std::log1p (mid / diodeScale) + mid)
+            hi = mid;
+        else
+            lo = mid;
+    }
+
+    return (float) std::max (0.0, ((lo + hi) / 2.0) / voltsPerDb);
+}
+} // namespace
+
+const std::vector<float>& table()
+{
+    static const std::vector<float> t = []
+    {
+        std::vector<float> entries;
+        entries.reserve ((size_t) lastIndex + 1);
+
+        for (auto x = lowestDb; x <= 100.000000001; x += stepDb)
+            entries.push_back (entryFor (x));
+
+        return entries;
+    }();
+
+    return t;
+}
+
+float soft (float over) noexcept
+{
+    const auto& t = table();
+    const auto pos = ((double) over - lowestDb) / stepDb;
+
+    if (! (pos > 0.0))
+        return t[0];
+
+    if (pos >= lastIndex)
+        return t[lastIndex] + (t[lastIndex] - t[lastIndex - 1]) * (over - 100.0f) / (float) stepDb;
+
+    const auto i = (size_t) pos;
+    const auto f = (float) (pos - (double) i);
+    return t[i] + (t[i + 1] - t[i]) * f;
+}
+} // namespace LimiterKnee
+
+namespace
+{
+// Twice the diode saturation current: the release network's anti-parallel pair, in amperes.
+constexpr double diodePairCurrent = 5.04e-9;
+// The pair's conductance at 0 V (5.04e-9 A / n·VT), in siemens.
+constexpr double diodePairConductance = 1.1127620024629131e-07;
+// Leak across the release capacitor, in ohms, and its conductance.
+constexpr double leakResistance = 8200000.0;
+constexpr double leakConductance = 1.219512195121951e-07;
+// Release current at the default release, in amperes.
+constexpr double unitReleaseCurrent = 7.5e-6;
+// Time constant of the detector power's decay per ampere of release current, in seconds times amperes.
+constexpr double powerDecayScale = -2.6571999999999997e-07;
+// The release capacitance the control current integrates on, in farads.
+constexpr double releaseCapacitance = 2.622641878669276e-07;
+// Detector high-pass, RC in seconds.
+constexpr double detectorHighPassSeconds = 0.011781;
+constexpr double defaultReleaseMs = 90.0;
+constexpr double smallestPower = 1e-14;
+// Exponents of the diode law are limited so that no sinh or cosh overflows.
+constexpr double largestExponent = 80.0;
+constexpr int newtonSteps = 8;
+constexpr double newtonTolerance = 1e-9;
+constexpr double largestNewtonStep = 0.1;
+
+// Input clip: starts at +3.82 dBFS and never passes +4.82 dBFS.
+constexpr float inputKnee = 1.5521814f;
+constexpr float inputRail = 1.7415762f;
+// Output clip: starts at +1 dBFS and never passes +2 dBFS.
+constexpr float outputKnee = 1.1220185f;
+constexpr float outputRail = 1.2589254f;
+
+float softClip (float x, float knee, float rail) noexcept
+{
+    const auto magnitude = std::abs (x);
+
+    if (! (magnitude > knee))
+        return x;
+
+    const auto span = rail - knee;
+    return std::copysign (knee + span * std::tanh ((magnitude - knee) / span), x);
+}
+
+double diodePair (double v) noexcept
+{
+    const auto e = std::min (largestExponent, std::abs (v) / Analog::thermalVoltage);
+    return std::copysign (diodePairCurrent * std::sinh (e), v);
+}
+} // namespace
+
+Limiter::Limiter()
+{
+    LimiterKnee::table();
+}
+
+void Limiter::prepare (double sampleRate)
+{
+    LimiterKnee::table();
+
+    dt = 1.0 / sampleRate;
+    releaseCurrent = releaseRate * unitReleaseCurrent;
+    powerDecay = std::exp (releaseCurrent * dt / powerDecayScale);
+    highPassCoefficient = 1.0 / (1.0 + dt / detectorHighPassSeconds);
+    integrationStep = dt / releaseCapacitance;
+    currentShare = 0.9784735812133073;
+    voltageToLog = 0.8279391841035678;
+    peakRelease = (float) std::exp (-1.0 / (0.06 * sampleRate));
+    holdSamples = (int) (0.005 * sampleRate);
+    parameterSmoothing = (float) std::exp (-1.0 / (0.02 * sampleRate));
+    reductionSmoothing = (float) std::exp (-1.0 / (0.001125 * sampleRate));
+    reset();
+}
+
+void Limiter::reset() noexcept
+{
+    detectorPower = smallestPower;
+    peakHoldDb = 0.0f;
+    holdCounter = 0;
+    gainReductionDb = 0.0f;
+    capacitorVoltage = 0.0;
+    std::fill (std::begin (highPassIn), std::end (highPassIn), 0.0);
+    std::fill (std::begin (highPassOut), std::end (highPassOut), 0.0);
+    softKneeSmoothed = softKnee;
+    thresholdSmoothed = threshold;
+    slopeSmoothed = slope;
+    levelOverDb = -100.0f;
+}
+
+void Limiter::setRelease (float releaseMs) noexcept
+{
+    lastRelease = releaseMs;
+    releaseRate = (double) ((float) defaultReleaseMs / std::max (1.0f, releaseMs));
+    releaseCurrent = releaseRate * unitReleaseCurrent;
+    powerDecay = std::exp (releaseCurrent * dt / powerDecayScale);
+}
+
+void Limiter::setParameters (float newThreshold, float knee, float ratioPosition, float releaseMs) noexcept
+{
+    threshold = newThreshold;
+    softKnee = std::round (knee) == 1.0f ? 1.0f : 0.0f;
+    slope = LimiterRatioPot::slope (ratioPosition);
+
+    if (releaseMs != lastRelease)
+        setRelease (releaseMs);
+}
+
+float Limiter::process (float& left, float& right) noexcept
+{
+    const auto a = parameterSmoothing;
+    softKneeSmoothed = a * (softKneeSmoothed - softKnee) + softKnee;
+    thresholdSmoothed = a * (thresholdSmoothed - threshold) + threshold;
+    slopeSmoothed = a * (slopeSmoothed - slope) + slope;
+
+    float x[2] { left, right };
+    double power = 0.0;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto y = highPassCoefficient * (highPassOut[c] + (double) x[c] - highPassIn[c]);
+        highPassIn[c] = x[c];
+        highPassOut[c] = y;
+        power += 0.5 * y * y;
+    }
+
+    // The control current charges the release capacitor while the signal is above the detector's
+    // level and discharges it, at most by the release current, while it is below.
+    const auto ratio = power / detectorPower;
+    const auto amps = releaseCurrent * (ratio > 10000.0 ? 9999.0 : ratio - 1.0);
+
+    // One implicit step of the capacitor loaded by the diode pair and its leak, solved by Newton's method.
+    const auto vStart = capacitorVoltage;
+    auto v = vStart;
+
+    for (int step = 0; step < newtonSteps; ++step)
+    {
+        const auto g = (v - vStart) + integrationStep * (diodePair (v) + v / leakResistance + currentShare * amps);
+        const auto e = std::min (largestExponent, std::abs (v) / Analog::thermalVoltage);
+        const auto slopeOfG = 1.0 + integrationStep * (diodePairConductance * std::cosh (e) + leakConductance);
+        const auto delta = g / slopeOfG;
+        v -= std::clamp (delta, -largestNewtonStep, largestNewtonStep);
+
+        if (std::abs (delta) < newtonTolerance)
+            break;
+    }
+
+    capacitorVoltage = v;
+
+    const auto q = power + powerDecay * (detectorPower - power);
+    detectorPower = std::max (smallestPower, q * std::exp (voltageToLog * (v - vStart)));
+    levelOverDb = (float) (10.0 * std::log10 (detectorPower)) - thresholdSmoothed;
+
+    for (auto& sample : x)
+        sample = softClip (sample, inputKnee, inputRail);
+
+    const auto over = std::max (0.0f, levelOverDb);
+    auto level = over;
+
+    // Switching the knee crossfades the two curves as the smoothed switch moves.
+    if (softKneeSmoothed >= 1e-4f)
+        level = over + softKneeSmoothed * (LimiterKnee::soft (levelOverDb) - over);
+
+    const auto target = slopeSmoothed * level;
+    auto g = target + reductionSmoothing * (gainReductionDb - target);
+
+    if (g < 1e-6f)
+        g = 0.0f;
+
+    gainReductionDb = g;
+
+    if (g > 0.0f)
+    {
+        const auto gain = std::pow (10.0f, -0.05f * g);
+        x[0] *= gain;
+        x[1] *= gain;
+    }
+
+    for (auto& sample : x)
+        sample = softClip (sample, outputKnee, outputRail);
+
+    const auto peak = std::max (std::abs (x[0]), std::abs (x[1]));
+    const auto required = peak > peakThreshold ? 20.0f * std::log10 (std::max (1e-6f, peak)) + 0.3f : 0.0f;
+
+    if (required >= peakHoldDb)
+    {
+        peakHoldDb = required;
+        holdCounter = holdSamples;
+    }
+    else if (holdCounter > 0)
+    {
+        --holdCounter;
+    }
+    else
+    {
+        peakHoldDb = required + peakRelease * (peakHoldDb - required);
+
+        if (peakHoldDb < 1e-4f)
+            peakHoldDb = 0.0f;
+    }
+
+    if (peakHoldDb > 0.0f)
+    {
+        const auto gain = std::min (std::pow (10.0f, -0.05f * peakHoldDb), peakThreshold / std::max (1e-9f, peak));
+
+        // peak * (ceiling / peak) can round one step above the ceiling; the ceiling is a promise.
+        for (auto& sample : x)
+            sample = std::clamp (sample * gain, -peakThreshold, peakThreshold);
+    }
+
+    left = x[0];
+    right = x[1];
+    return g + peakHoldDb;
+}
 } // namespace Voice

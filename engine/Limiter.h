@@ -1,14 +1,28 @@
 #pragma once
 
+#include <vector>
+
 namespace Voice
 {
-// The limiter: release network, knee and ratio law, then a peak stage under a fixed ceiling.
+// The limiter's soft knee: a diode characteristic, tabulated over -60..+100 dB above threshold.
+namespace LimiterKnee
+{
+// The soft-knee level for a detector level overDb above threshold.
+float soft (float overDb) noexcept;
+// The table behind soft(), built on first use; touch it before audio runs.
+const std::vector<float>& table();
+} // namespace LimiterKnee
+
+// The limiter: a mean-square detector with a diode-loaded release network, threshold and ratio pot laws,
+// a hard or soft knee, clipping rails around the gain element, and a peak stage under a fixed ceiling.
 class Limiter
 {
 public:
+    Limiter();
+
     void prepare (double sampleRate);
     void reset() noexcept;
-    void setParameters (float threshold, float knee, float ratioPosition, float releaseMs) noexcept;
+    void setParameters (float newThreshold, float knee, float ratioPosition, float releaseMs) noexcept;
 
     // One sample pair in place; returns the gain reduction in dB (>= 0).
     float process (float& left, float& right) noexcept;
@@ -16,7 +30,38 @@ public:
     // The detector's level above threshold in dB, -100 when cleared.
     float overDb() const noexcept { return levelOverDb; }
 
+    // The ceiling of the stage's output, -0.3 dBFS.
+    static constexpr float peakThreshold = 0.96605086f;
+
 private:
+    void setRelease (float releaseMs) noexcept;
+
+    double dt = 1.0 / 44100.0;
+    double releaseRate = 1.0;
+    double releaseCurrent = 7.5e-6;
+    double powerDecay = 0.99;
+    double highPassCoefficient = 0.999;
+    double integrationStep = 1.0 / 44100.0 / 2.622641878669276e-07;
+    double currentShare = 0.9784735812133073;
+    double voltageToLog = 0.8279391841035678;
+    double detectorPower = 1e-14;
+    double capacitorVoltage = 0.0;
+    double highPassIn[2] { 0.0, 0.0 };
+    double highPassOut[2] { 0.0, 0.0 };
+    float peakRelease = 0.99962217f;
+    float peakHoldDb = 0.0f;
+    int holdSamples = 220;
+    int holdCounter = 0;
+    float threshold = -12.0f;
+    float gainReductionDb = 0.0f;
+    float softKnee = 0.0f;
+    float softKneeSmoothed = 0.0f;
+    float parameterSmoothing = 0.99f;
+    float slope = 1.0f;
+    float reductionSmoothing = 0.98f;
+    float thresholdSmoothed = -12.0f;
+    float slopeSmoothed = 1.0f;
     float levelOverDb = -100.0f;
+    float lastRelease = 90.0f;
 };
 } // namespace Voice

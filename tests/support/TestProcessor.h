@@ -3,6 +3,7 @@
 #include "engine/VoiceProcessor.h"
 #include "plugin/Builds.h"
 
+#include <initializer_list>
 #include <memory>
 
 // A processor of one build, prepared as a host would prepare it.

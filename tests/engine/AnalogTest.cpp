@@ -1,0 +1,114 @@
+#include "AnalogReference.h"
+
+#include "engine/AnalogNetwork.h"
+#include "engine/Compressor.h"
+#include "engine/ControlDiode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+namespace Ref = AnalogReference;
+
+// Currents from 1e-14 A to 1 A, three per decade, covering the tables' ends and beyond.
+std::vector<double> currentsAcrossDecades()
+{
+    std::vector<double> amps;
+
+    for (int i = -42; i <= 0; ++i)
+        amps.push_back (std::pow (10.0, i / 3.0));
+
+    return amps;
+}
+
+TEST (Analog, NewtonSolveObeysKirchhoff)
+{
+    for (const auto ohms : { 1000.0, 30100.0, 100000.0, 158000.0 })
+    {
+        for (const auto amps : currentsAcrossDecades())
+        {
+            const auto v = Analog::parallelVoltage (amps, ohms);
+            const auto total = v / ohms + Ref::diodeCurrent (v);
+            EXPECT_NEAR (total / amps, 1.0, 1e-7) << ohms << " ohms, " << amps << " A";
+        }
+    }
+
+    // No forward current: only the resistor carries it.
+    EXPECT_EQ (Analog::parallelVoltage (-1e-6, 1000.0), -1e-3);
+    EXPECT_EQ (Analog::parallelVoltage (0.0, 1000.0), 0.0);
+}
+
+TEST (Analog, DiodeWithResistorTableFollowsTheBridgedDiode)
+{
+    for (const auto ohms : { 30100.0, 158000.0 })
+    {
+        const Analog::DiodeWithResistorTable table (ohms);
+
+        for (const auto amps : currentsAcrossDecades())
+        {
+            // Interpolating 50 points a decade on a log scale bends the resistor's straight line by at
+            // most (ln 10^(1/50))^2 / 8, under 3e-4 of the voltage. Below 1e-13 A the resistor alone is
+            // taken to carry the current: an error of nanovolts.
+            const auto expected = Ref::bridgedDiodeVolts (amps, ohms);
+            EXPECT_NEAR (table.voltageFor (amps), expected, 3e-4 * expected + 1e-8) << ohms << " ohms, " << amps << " A";
+        }
+
+        EXPECT_EQ (table.voltageFor (-2e-6), -2e-6 * ohms);
+    }
+}
+
+TEST (Analog, PathTablesGiveTheCurrentOfTheirPath)
+{
+    struct Path
+    {
+        const Analog::PathTable& table;
+        double series;
+        double bridge;
+    };
+
+    const Path paths[] { { Voice::Compressor::chargePath(), 100.0, 1000.0 },
+                         { Voice::Compressor::dischargePath(), 10000.0, 100000.0 } };
+
+    for (const auto& path : paths)
+    {
+        for (double volts = 0.05; volts < 13.5; volts *= 1.1)
+        {
+            const auto expected = Ref::seriesPathCurrent (volts, path.series, path.bridge);
+            EXPECT_NEAR (path.table.currentAt (volts) / expected, 1.0, 2e-3) << path.series << " ohms at " << volts << " V";
+        }
+
+        EXPECT_EQ (path.table.currentAt (0.0), 0.0);
+        EXPECT_EQ (path.table.currentAt (-1.0), 0.0);
+    }
+}
+
+TEST (Analog, PathTableReadsItsOwnEntriesAndExtrapolatesItsLastSegment)
+{
+    const Analog::PathTable resistor ([] (double amps) { return 1000.0 * amps; });
+
+    for (const auto k : { 0, 1, 240, 478, 479 })
+        EXPECT_NEAR (resistor.currentAt (resistor.volts[(size_t) k]) / resistor.amps[(size_t) k], 1.0, 1e-12) << k;
+
+    // Past the last entry (0.1 A) a resistor's straight line simply continues.
+    EXPECT_NEAR (resistor.currentAt (250.0), 0.25, 1e-12);
+    EXPECT_NEAR (resistor.currentAt (1e-12), 1e-15, 1e-27);
+}
+
+TEST (Analog, ControlDiodeReduction)
+{
+    for (double volts = 0.3; volts <= 13.5; volts += 0.3)
+    {
+        const auto expected = Ref::controlReductionDb (volts);
+        EXPECT_NEAR (Voice::ControlDiode::reductionDb (volts), expected, 1e-3 + 1e-4 * expected) << volts << " V";
+    }
+
+    EXPECT_NEAR (Voice::ControlDiode::reductionDb (0.45), 0.507, 5e-4);
+    EXPECT_EQ (Voice::ControlDiode::reductionDb (0.0), 0.0);
+    EXPECT_EQ (Voice::ControlDiode::reductionDb (-5.0), 0.0);
+    // The gain cell bottoms out at 100 dB; the rails limit what reaches it.
+    EXPECT_EQ (Voice::ControlDiode::reductionDb (13.5), 100.0);
+    EXPECT_EQ (Voice::ControlDiode::reductionDb (1e6), 100.0);
+}
+} // namespace
