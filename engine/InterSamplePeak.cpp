@@ -1,5 +1,6 @@
 #include "engine/InterSamplePeak.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Voice
@@ -15,6 +16,9 @@ struct PhaseTable
     // Tap k of phases 0-3, then of phases 4-7.
     Lanes byTap[InterSamplePeak::taps][2];
     float byPhase[InterSamplePeak::phases][InterSamplePeak::taps];
+    // No estimate exceeds the window's largest magnitude times this: the largest absolute tap sum
+    // of any phase, widened for the float rounding of 48 products and sums.
+    float gainBound;
 };
 
 PhaseTable makeTable()
@@ -51,6 +55,19 @@ PhaseTable makeTable()
         for (int i = 0; i < InterSamplePeak::phases; ++i)
             table.byTap[k][i / 4][i % 4] = table.byPhase[i][k];
 
+    auto largestSum = 0.0;
+
+    for (const auto& phase : table.byPhase)
+    {
+        auto sum = 0.0;
+
+        for (const auto tap : phase)
+            sum += std::abs ((double) tap);
+
+        largestSum = std::max (largestSum, sum);
+    }
+
+    table.gainBound = (float) (largestSum * (1.0 + 1.0e-5));
     return table;
 }
 
@@ -88,6 +105,8 @@ void InterSamplePeak::clear() noexcept
 {
     history.fill (0.0f);
     position = 0;
+    recentPeak = 0.0f;
+    recentPeakAge = 0;
 }
 
 float InterSamplePeak::coefficient (int phase, int tap) noexcept
@@ -100,15 +119,47 @@ void InterSamplePeak::store (float x) noexcept
     history[(size_t) position] = x;
     history[(size_t) (position + taps)] = x;
     position = position + 1 == taps ? 0 : position + 1;
+
+    // The window's peak, kept as samples arrive; searched again only when the peak leaves it.
+    const auto magnitude = std::abs (x);
+
+    if (magnitude >= recentPeak)
+    {
+        recentPeak = magnitude;
+        recentPeakAge = 0;
+    }
+    else if (++recentPeakAge >= taps)
+    {
+        recentPeak = windowPeak();
+        recentPeakAge = 0;
+    }
 }
 
 float InterSamplePeak::process (float x, bool compute) noexcept
 {
     store (x);
+    return compute ? estimate() : 0.0f;
+}
 
-    if (! compute)
-        return 0.0f;
+float InterSamplePeak::processAbove (float x, float floor) noexcept
+{
+    store (x);
+    return recentPeak * phaseTable().gainBound > floor ? estimate() : 0.0f;
+}
 
+float InterSamplePeak::windowPeak() const noexcept
+{
+    const auto* oldest = newestSample() - (taps - 1);
+    auto peak = 0.0f;
+
+    for (int k = 0; k < taps; ++k)
+        peak = std::max (peak, std::abs (oldest[k]));
+
+    return peak;
+}
+
+float InterSamplePeak::estimate() const noexcept
+{
     const auto& table = phaseTable().byTap;
     // x[n - k] = newest[-k]: the 48 samples from x[n - 47] up to x[n] lie contiguous.
     const auto* newest = newestSample();

@@ -18,6 +18,11 @@ public:
     // history continuous while nobody needs estimates.
     float process (float x, bool compute) noexcept;
 
+    // Stores x; returns the estimate at x when it could lie above floor, else 0. A caller that only
+    // needs what lies above floor gets the same answer as from process, for a fraction of the cost:
+    // the estimate is bounded by the window's largest sample times the filter's absolute gain.
+    float processAbove (float x, float floor) noexcept;
+
     void clear() noexcept;
 
     // Tap k of phase i, as the filter uses it.
@@ -25,11 +30,16 @@ public:
 
 private:
     void store (float x) noexcept;
+    float estimate() const noexcept;
+    float windowPeak() const noexcept;
     // After store: the newest sample, with the 47 before it at lower addresses.
     const float* newestSample() const noexcept { return history.data() + (position == 0 ? taps : position) - 1 + taps; }
 
     // The last 48 samples twice, so 48 consecutive past samples are always readable unwrapped.
     std::array<float, 2 * taps> history {};
     int position = 0;
+    // The largest magnitude among the last 48 samples, and how many samples ago it arrived.
+    float recentPeak = 0.0f;
+    int recentPeakAge = 0;
 };
 } // namespace Voice

@@ -54,8 +54,10 @@ void LoudnessStage::setCeiling (float ceilingDb) noexcept
 
 void LoudnessStage::process (float& left, float& right, float weight) noexcept
 {
+    // Only a peak above the limit asks for reduction, so estimates that cannot reach it are skipped.
     const auto detect = weight > 0.0f || ceilingReductionDb > 0.0f;
-    const auto peak = std::max (truePeakLeft.process (left, detect), truePeakRight.process (right, detect));
+    const auto peak = detect ? std::max (truePeakLeft.processAbove (left, ceilingLimit), truePeakRight.processAbove (right, ceilingLimit))
+                             : std::max (truePeakLeft.process (left, false), truePeakRight.process (right, false));
     const auto need = peak > ceilingLimit ? 20.0f * std::log10 (std::max (1.0e-6f, peak)) - ceilingLimitDb : 0.0f;
 
     auto& slot = ring[(size_t) lookAheadPosition];
@@ -86,6 +88,14 @@ void LoudnessStage::process (float& left, float& right, float weight) noexcept
     }
 
     lookAheadPosition = (lookAheadPosition + 1) % lookAhead;
+
+    // With no share the output is the delayed input itself; the limiter's work would be discarded.
+    if (weight == 0.0f)
+    {
+        left = delayed[0];
+        right = delayed[1];
+        return;
+    }
 
     auto limited = delayed;
 

@@ -12,6 +12,7 @@ VoiceProcessor::VoiceProcessor (const BuildConstants& buildConstants)
       presets (apvts, build.isPlugin() ? stageOnlyPresets (VoicePresets::make(), build.stagePrefix) : VoicePresets::make())
 {
     presets.ignoredIds = { "bypass" };
+    resolveChainParameters();
 
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (apvts.getParameter ("bypass"));
 

@@ -124,6 +124,18 @@ public:
         return 0.0f;
     }
 
+    // A parameter as the engine reads it, resolved once: the exposed parameter's value, else the
+    // build's held value, else 0 (the same answer as parameterValue, without the lookup).
+    struct ParameterSource
+    {
+        const std::atomic<float>* raw = nullptr;
+        float held = 0.0f;
+
+        float get() const noexcept { return raw != nullptr ? raw->load (std::memory_order_relaxed) : held; }
+    };
+
+    ParameterSource parameterSource (const char* id) const;
+
     void setOrder (const std::array<int, 5>& order);
 
     std::array<int, 5> getOrder() const noexcept
@@ -259,6 +271,11 @@ public:
     int inputDelayLength = 0;
 
 private:
+    // Everything the chain reads once per piece, resolved at construction.
+    std::vector<ParameterSource> chainParameters;
+    void resolveChainParameters();
+    float chainValue (int index) const noexcept { return chainParameters[(size_t) index].get(); }
+
     void processPiece (juce::AudioBuffer<float>& piece) noexcept;
     void updateStageSettings() noexcept;
     void runInputStage (juce::AudioBuffer<float>& piece, int numChannels, int numSamples) noexcept;

@@ -1,6 +1,6 @@
 #include "engine/VoiceProcessor.h"
 
-#include "engine/ParamIDs.h"
+#include "engine/ChainParameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +45,34 @@ void replaceNonFinite (juce::AudioBuffer<float>& buffer, int numChannels, int nu
     }
 }
 } // namespace
+
+VoiceProcessor::ParameterSource VoiceProcessor::parameterSource (const char* id) const
+{
+    ParameterSource source;
+    source.raw = apvts.getRawParameterValue (id);
+
+    if (source.raw == nullptr)
+    {
+        for (const auto& held : heldValues)
+        {
+            if (held.id == id)
+            {
+                source.held = held.value;
+                break;
+            }
+        }
+    }
+
+    return source;
+}
+
+void VoiceProcessor::resolveChainParameters()
+{
+    chainParameters.clear();
+
+    for (const auto* id : ChainParameter::ids)
+        chainParameters.push_back (parameterSource (id));
+}
 
 void VoiceProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 {
@@ -118,7 +146,7 @@ void VoiceProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     trimGain.setCurrentAndTargetValue (trimGain.getTargetValue());
     outputGain.setCurrentAndTargetValue (outputGain.getTargetValue());
 
-    colour.setParameters (juce::roundToInt (parameterValue ("inputColour")), parameterValue ("inputDrive"));
+    colour.setParameters (juce::roundToInt (chainValue (ChainParameter::inputColour)), chainValue (ChainParameter::inputDrive));
     colour.settle();
 
     std::fill (std::begin (stageActive), std::end (stageActive), false);
@@ -127,54 +155,54 @@ void VoiceProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 
 void VoiceProcessor::updateStageSettings() noexcept
 {
-    deEsser.setParameters (parameterValue ("deEsserFrequency"), parameterValue ("deEsserThreshold"));
+    deEsser.setParameters (chainValue (ChainParameter::deEsserFrequency), chainValue (ChainParameter::deEsserThreshold));
 
-    expander.setParameters (parameterValue ("expanderThreshold"),
-                            parameterValue ("expanderRatio"),
-                            parameterValue ("expanderAttack"),
-                            parameterValue ("expanderRelease"),
-                            parameterValue ("expanderRange"));
+    expander.setParameters (chainValue (ChainParameter::expanderThreshold),
+                            chainValue (ChainParameter::expanderRatio),
+                            chainValue (ChainParameter::expanderAttack),
+                            chainValue (ChainParameter::expanderRelease),
+                            chainValue (ChainParameter::expanderRange));
 
-    compressor.setParameters (parameterValue ("compressorThreshold"),
-                              parameterValue ("compressorRatio"),
-                              parameterValue ("compressorAttack"),
-                              parameterValue ("compressorRelease"),
-                              parameterValue ("compressorMakeup"));
+    compressor.setParameters (chainValue (ChainParameter::compressorThreshold),
+                              chainValue (ChainParameter::compressorRatio),
+                              chainValue (ChainParameter::compressorAttack),
+                              chainValue (ChainParameter::compressorRelease),
+                              chainValue (ChainParameter::compressorMakeup));
 
     Voice::Equaliser::Settings eqSettings;
 
     for (int band = 0; band < 3; ++band)
     {
-        eqSettings.bands[band].frequency = parameterValue (ParamIDs::eqFrequency[band]);
-        eqSettings.bands[band].bandwidth = parameterValue (ParamIDs::eqBandwidth[band]);
-        eqSettings.bands[band].gainDb = parameterValue (ParamIDs::eqGain[band]);
+        eqSettings.bands[band].frequency = chainValue (ChainParameter::eqFrequency[band]);
+        eqSettings.bands[band].bandwidth = chainValue (ChainParameter::eqBandwidth[band]);
+        eqSettings.bands[band].gainDb = chainValue (ChainParameter::eqGain[band]);
     }
 
-    eqSettings.highPass = parameterValue ("eqHighPass") > 0.5f;
-    eqSettings.highPassFrequency = parameterValue ("eqHighPassFrequency");
+    eqSettings.highPass = chainValue (ChainParameter::eqHighPass) > 0.5f;
+    eqSettings.highPassFrequency = chainValue (ChainParameter::eqHighPassFrequency);
     eq.setParameters (eqSettings);
 
-    limiter.setParameters (parameterValue ("limiterThreshold"),
-                           parameterValue ("limiterKnee"),
-                           parameterValue ("limiterRatio"),
-                           parameterValue ("limiterRelease"));
+    limiter.setParameters (chainValue (ChainParameter::limiterThreshold),
+                           chainValue (ChainParameter::limiterKnee),
+                           chainValue (ChainParameter::limiterRatio),
+                           chainValue (ChainParameter::limiterRelease));
 
-    const auto deEsserOn = switchTarget (parameterValue ("deEsserOn"));
+    const auto deEsserOn = switchTarget (chainValue (ChainParameter::deEsserOn));
     stageOnRamp[deEsserStage].setTargetValue (deEsserOn);
-    stageOnRamp[expanderStage].setTargetValue (switchTarget (parameterValue ("expanderOn")));
-    stageOnRamp[compressorStage].setTargetValue (switchTarget (parameterValue ("compressorOn")));
-    stageOnRamp[eqStage].setTargetValue (switchTarget (parameterValue ("eqOn")));
-    stageOnRamp[limiterStage].setTargetValue (switchTarget (parameterValue ("limiterOn")));
-    inputOnRamp.setTargetValue (switchTarget (parameterValue ("inputOn")));
-    outputOnRamp.setTargetValue (switchTarget (parameterValue ("outputOn")));
+    stageOnRamp[expanderStage].setTargetValue (switchTarget (chainValue (ChainParameter::expanderOn)));
+    stageOnRamp[compressorStage].setTargetValue (switchTarget (chainValue (ChainParameter::compressorOn)));
+    stageOnRamp[eqStage].setTargetValue (switchTarget (chainValue (ChainParameter::eqOn)));
+    stageOnRamp[limiterStage].setTargetValue (switchTarget (chainValue (ChainParameter::limiterOn)));
+    inputOnRamp.setTargetValue (switchTarget (chainValue (ChainParameter::inputOn)));
+    outputOnRamp.setTargetValue (switchTarget (chainValue (ChainParameter::outputOn)));
 
-    const auto listen = switchTarget (parameterValue ("deEsserListen"));
-    listenRamp.setTargetValue (listen > 0.0f ? switchTarget (parameterValue ("deEsserOn")) : 0.0f);
-    phaseAlignRamp.setTargetValue (switchTarget (parameterValue ("outputPhaseAlign")));
-    loudnessOnRamp.setTargetValue (switchTarget (parameterValue ("loudnessOn")));
-    bypassRamp.setTargetValue (switchTarget (parameterValue ("bypass")));
-    trimGain.setTargetValue (decibelsToGain (parameterValue ("inputTrim")));
-    outputGain.setTargetValue (decibelsToGain (parameterValue ("outputLevel")));
+    const auto listen = switchTarget (chainValue (ChainParameter::deEsserListen));
+    listenRamp.setTargetValue (listen > 0.0f ? switchTarget (chainValue (ChainParameter::deEsserOn)) : 0.0f);
+    phaseAlignRamp.setTargetValue (switchTarget (chainValue (ChainParameter::outputPhaseAlign)));
+    loudnessOnRamp.setTargetValue (switchTarget (chainValue (ChainParameter::loudnessOn)));
+    bypassRamp.setTargetValue (switchTarget (chainValue (ChainParameter::bypass)));
+    trimGain.setTargetValue (decibelsToGain (chainValue (ChainParameter::inputTrim)));
+    outputGain.setTargetValue (decibelsToGain (chainValue (ChainParameter::outputLevel)));
 }
 
 void VoiceProcessor::delayLikeInputStage (juce::AudioBuffer<float>& piece, int numChannels, int numSamples) noexcept
@@ -221,9 +249,9 @@ void VoiceProcessor::runInputStage (juce::AudioBuffer<float>& piece, int numChan
             piece.applyGain (channel, 0, numSamples, trimGain.getTargetValue());
     }
 
-    clarify.setAmount (parameterValue ("inputClarify"));
+    clarify.setAmount (chainValue (ChainParameter::inputClarify));
     clarify.process (piece, numChannels, numSamples);
-    colour.setParameters (juce::roundToInt (parameterValue ("inputColour")), parameterValue ("inputDrive"));
+    colour.setParameters (juce::roundToInt (chainValue (ChainParameter::inputColour)), chainValue (ChainParameter::inputDrive));
     colour.process (piece, numChannels, numSamples);
 }
 

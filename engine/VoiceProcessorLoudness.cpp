@@ -1,5 +1,7 @@
 #include "engine/VoiceProcessor.h"
 
+#include "engine/ChainParameters.h"
+
 #include "engine/LoudnessTables.h"
 
 #include <algorithm>
@@ -66,7 +68,7 @@ void VoiceProcessor::readTransport() noexcept
 
 void VoiceProcessor::updateLoudness() noexcept
 {
-    const auto mode = juce::roundToInt (parameterValue ("loudnessMode"));
+    const auto mode = juce::roundToInt (chainValue (ChainParameter::loudnessMode));
     const auto autoMode = mode != measureMode;
     const auto target = getLoudnessTarget();
     const auto offline = isNonRealtime();
@@ -107,7 +109,7 @@ void VoiceProcessor::updateLoudness() noexcept
         truePeakMax = 0.0f;
     }
 
-    const auto ceiling = Loudness::ceilingLimits[juce::roundToInt (parameterValue ("loudnessCeiling")) >= 1 ? 1 : 0];
+    const auto ceiling = Loudness::ceilingLimits[juce::roundToInt (chainValue (ChainParameter::loudnessCeiling)) >= 1 ? 1 : 0];
 
     if (ceiling != lastCeiling)
     {
@@ -125,7 +127,7 @@ void VoiceProcessor::updateLoudness() noexcept
     // Audiobook recordings keep a fixed gain while the host records.
     auto hold = false;
 
-    if (autoMode && juce::roundToInt (parameterValue ("loudnessTarget")) == audiobookTarget)
+    if (autoMode && juce::roundToInt (chainValue (ChainParameter::loudnessTarget)) == audiobookTarget)
     {
         if (hostRecording == heldForRecording)
         {
@@ -222,10 +224,11 @@ void VoiceProcessor::processLoudness (float& left, float& right, bool stereo) no
         preCeilingSum = postCeilingSum = 0.0;
     }
 
-    auto peak = meterPeak[0].process (left, true);
+    // Only a peak above the largest so far changes the reading.
+    auto peak = meterPeak[0].processAbove (left, truePeakMax);
 
     if (stereo)
-        peak = std::max (peak, meterPeak[1].process (right, true));
+        peak = std::max (peak, meterPeak[1].processAbove (right, truePeakMax));
 
     truePeakMax = std::max (truePeakMax, peak);
 
@@ -243,7 +246,7 @@ void VoiceProcessor::processLoudness (float& left, float& right, bool stereo) no
     if (! loudnessMeter.process (left, right, stereo))
         return;
 
-    if (juce::roundToInt (parameterValue ("loudnessMode")) != measureMode && r >= 1.0f && ! heldForRecording)
+    if (juce::roundToInt (chainValue (ChainParameter::loudnessMode)) != measureMode && r >= 1.0f && ! heldForRecording)
     {
         loudnessRide.runBlock (loudnessMeter.momentaryLufs(), appliedGainDb, getLoudnessTarget(), preCeilingSum, postCeilingSum);
         gainTargetDb = loudnessRide.offsetDb;
