@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // Each plug-in as a host runs it: loud and voice-like audio at the rates and block sizes hosts use,
@@ -92,6 +93,24 @@ float peakOf (const std::vector<float>& samples)
     return peak;
 }
 
+// Sample-exact equality, reported at the first sample that differs.
+::testing::AssertionResult sameSamples (const Stereo& actual, const Stereo& expected)
+{
+    for (const auto& [a, e, side] : { std::tuple { &actual.left, &expected.left, "left" }, std::tuple { &actual.right, &expected.right, "right" } })
+    {
+        if (a->size() != e->size())
+            return ::testing::AssertionFailure() << side << ": " << a->size() << " samples instead of " << e->size();
+
+        const auto mismatch = std::mismatch (a->begin(), a->end(), e->begin());
+
+        if (mismatch.first != a->end())
+            return ::testing::AssertionFailure() << side << " sample " << (mismatch.first - a->begin()) << " is " << *mismatch.first
+                                                 << " instead of " << *mismatch.second;
+    }
+
+    return ::testing::AssertionSuccess();
+}
+
 bool allFinite (const std::vector<float>& samples)
 {
     return std::all_of (samples.begin(), samples.end(), [] (float s) { return std::isfinite (s); });
@@ -166,14 +185,53 @@ int lagOfPeakCorrelation (const Stereo& input, const Stereo& output, size_t from
     return bestLag;
 }
 
+// A host whose transport runs, so that the loudness stage measures and rides as it does in a
+// session. JUCE's VST3 host reports its transport stopped when it is given no play head.
+class PlayingTransport : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo position;
+        position.setIsPlaying (true);
+        return position;
+    }
+};
+
 class EndToEnd : public HostedPluginTest
 {
 protected:
+    void SetUp() override
+    {
+        HostedPluginTest::SetUp();
+
+        if (instance != nullptr)
+            instance->setPlayHead (&transport);
+    }
+
+    // The plug-in outlives the transport, which is a member of this class and not of the base.
+    void TearDown() override
+    {
+        if (instance != nullptr)
+            instance->setPlayHead (nullptr);
+    }
+
     void prepare (double sampleRate, int blockSize)
     {
         instance->releaseResources();
         instance->prepareToPlay (sampleRate, blockSize);
     }
+
+    // The processor of the same build, in process, under the same transport.
+    std::unique_ptr<VoiceProcessor> inProcess (double sampleRate, int blockSize)
+    {
+        auto processor = std::make_unique<VoiceProcessor> (deliverable().build);
+        processor->setPlayHead (&transport);
+        processor->prepareToPlay (sampleRate, blockSize);
+        return processor;
+    }
+
+    PlayingTransport transport;
 
     // The latency the host sees once the plug-in runs: JUCE's VST3 host learns of a change only
     // through a restart request handled on the message thread.
@@ -206,8 +264,7 @@ protected:
         auto delayed = silence (sampleRate, 0.05);
         std::copy (input.left.begin(), input.left.end() - latency, delayed.left.begin() + latency);
         std::copy (input.right.begin(), input.right.end() - latency, delayed.right.begin() + latency);
-        EXPECT_EQ (output.left, delayed.left);
-        EXPECT_EQ (output.right, delayed.right);
+        EXPECT_TRUE (sameSamples (output, delayed));
     }
 
     // The value the host gives the parameter for a plain value of the plug-in's: the plug-in's own
@@ -243,6 +300,23 @@ TEST_P (EndToEnd, StaysFiniteAndUnderItsCeilingAtEveryRateAndBlockSize)
             expectSoundOutput (deliverable(), input, run (*instance, input, blockSize));
         }
 
+        // What the host hears is what the processor makes of the same blocks in process. Both start
+        // fresh: the loudness stage's ride outlives a new preparation, and JUCE's LV2 host, unlike
+        // its VST3 host, makes a new plug-in on every one.
+        for (const auto blockSize : { 7, 512 })
+        {
+            SCOPED_TRACE (std::to_string ((int) sampleRate) + " Hz, blocks of " + std::to_string (blockSize) + ", fresh");
+            juce::String error;
+            auto plugin = formatManager.createPluginInstance (description, sampleRate, blockSize, error);
+            ASSERT_NE (plugin, nullptr) << error;
+            plugin->setPlayHead (&transport);
+            plugin->prepareToPlay (sampleRate, blockSize);
+
+            const auto output = run (*plugin, input, blockSize);
+            expectSoundOutput (deliverable(), input, output);
+            EXPECT_TRUE (sameSamples (output, run (*inProcess (sampleRate, blockSize), input, blockSize)));
+        }
+
         {
             // Hosts send whatever is due, up to the size they prepared with.
             SCOPED_TRACE (std::to_string ((int) sampleRate) + " Hz, blocks of 1 to 4096 samples");
@@ -254,9 +328,7 @@ TEST_P (EndToEnd, StaysFiniteAndUnderItsCeilingAtEveryRateAndBlockSize)
         {
             // A host block longer than prepared, cut into pieces by the processor itself.
             SCOPED_TRACE (std::to_string ((int) sampleRate) + " Hz, blocks of " + std::to_string (largeBlock) + " prepared for 512");
-            VoiceProcessor processor { deliverable().build };
-            processor.prepareToPlay (sampleRate, 512);
-            expectSoundOutput (deliverable(), input, run (processor, input, largeBlock));
+            expectSoundOutput (deliverable(), input, run (*inProcess (sampleRate, 512), input, largeBlock));
         }
     }
 }
@@ -356,6 +428,7 @@ TEST_P (EndToEnd, CarriesRandomSettingsIntoAFreshInstance)
     juce::String error;
     auto fresh = formatManager.createPluginInstance (description, sampleRate, blockSize, error);
     ASSERT_NE (fresh, nullptr) << error;
+    fresh->setPlayHead (&transport);
     fresh->prepareToPlay (sampleRate, blockSize);
     fresh->setStateInformation (state.getData(), (int) state.getSize());
     run (*fresh, silence (sampleRate, 0.02), blockSize);
@@ -383,8 +456,7 @@ TEST_P (EndToEnd, CarriesRandomSettingsIntoAFreshInstance)
     const auto input = loudThenVoiceLike (sampleRate, 1.5);
     const auto first = run (*instance, input, blockSize);
     const auto second = run (*fresh, input, blockSize);
-    EXPECT_EQ (first.left, second.left);
-    EXPECT_EQ (first.right, second.right);
+    EXPECT_TRUE (sameSamples (second, first));
 }
 
 INSTANTIATE_TEST_SUITE_P (Hosting, EndToEnd,
