@@ -83,12 +83,12 @@ Stereo silence (double sampleRate, double seconds)
     return { std::vector<float> (length), std::vector<float> (length) };
 }
 
-float peakOf (const std::vector<float>& samples)
+float peakOf (const std::vector<float>& samples, size_t from = 0)
 {
     auto peak = 0.0f;
 
-    for (const auto sample : samples)
-        peak = std::max (peak, std::abs (sample));
+    for (auto i = from; i < samples.size(); ++i)
+        peak = std::max (peak, std::abs (samples[i]));
 
     return peak;
 }
@@ -96,7 +96,8 @@ float peakOf (const std::vector<float>& samples)
 // Sample-exact equality, reported at the first sample that differs.
 ::testing::AssertionResult sameSamples (const Stereo& actual, const Stereo& expected)
 {
-    for (const auto& [a, e, side] : { std::tuple { &actual.left, &expected.left, "left" }, std::tuple { &actual.right, &expected.right, "right" } })
+    for (const auto& [a, e, side] : { std::tuple { &actual.left, &expected.left, "left" },
+                                      std::tuple { &actual.right, &expected.right, "right" } })
     {
         if (a->size() != e->size())
             return ::testing::AssertionFailure() << side << ": " << a->size() << " samples instead of " << e->size();
@@ -135,8 +136,8 @@ void expectSoundOutput (const Deliverable& deliverable, const Stereo& input, con
     {
         ASSERT_TRUE (allFinite (*channel));
 
-        // The voice must still come through.
-        EXPECT_GT (peakOf (*channel), 0.05f);
+        // The voice, the last two thirds, must still come through.
+        EXPECT_GT (peakOf (*channel, channel->size() / 3), 0.05f);
 
         if (const auto ceiling = ceilingOf (deliverable))
         {
@@ -231,8 +232,6 @@ protected:
         return processor;
     }
 
-    PlayingTransport transport;
-
     // The latency the host sees once the plug-in runs: JUCE's VST3 host learns of a change only
     // through a restart request handled on the message thread.
     int hostedLatency (double sampleRate)
@@ -279,12 +278,7 @@ protected:
         return (plain - range.start) / (range.end - range.start);
     }
 
-    juce::AudioProcessorParameter& hostedBypass()
-    {
-        auto* bypass = instance->getBypassParameter();
-        EXPECT_NE (bypass, nullptr);
-        return *bypass;
-    }
+    PlayingTransport transport;
 };
 
 TEST_P (EndToEnd, StaysFiniteAndUnderItsCeilingAtEveryRateAndBlockSize)
@@ -336,7 +330,9 @@ TEST_P (EndToEnd, StaysFiniteAndUnderItsCeilingAtEveryRateAndBlockSize)
 TEST_P (EndToEnd, ReportsTheDelayItHasWithItsStageOnAndOffAndBypassed)
 {
     auto* stageSwitch = ownStageSwitch();
+    auto* bypass = instance->getBypassParameter();
     ASSERT_NE (stageSwitch, nullptr);
+    ASSERT_NE (bypass, nullptr);
 
     for (const auto sampleRate : sampleRates)
     {
@@ -375,11 +371,11 @@ TEST_P (EndToEnd, ReportsTheDelayItHasWithItsStageOnAndOffAndBypassed)
         {
             SCOPED_TRACE ("bypassed");
             prepare (sampleRate, 512);
-            hostedBypass().setValue (1.0f);
+            bypass->setValue (1.0f);
             const auto latency = hostedLatency (sampleRate);
             EXPECT_EQ (latency, expected);
             expectPureDelay (sampleRate, latency);
-            hostedBypass().setValue (0.0f);
+            bypass->setValue (0.0f);
         }
     }
 }
