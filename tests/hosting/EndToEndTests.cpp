@@ -233,13 +233,14 @@ protected:
     }
 
     // The latency the host sees once the plug-in runs: JUCE's VST3 host learns of a change only
-    // through a restart request handled on the message thread.
-    int hostedLatency (double sampleRate)
+    // through a restart request handled on the message thread, so it is given up to a second to
+    // come to the expected value.
+    int hostedLatency (double sampleRate, int expected)
     {
         run (*instance, silence (sampleRate, 0.02), 512);
 
         if (format() == Format::vst3)
-            pumpMessages (50);
+            pumpMessagesUntil ([&] { return instance->getLatencySamples() == expected; }, 1000);
 
         return instance->getLatencySamples();
     }
@@ -344,7 +345,7 @@ TEST_P (EndToEnd, ReportsTheDelayItHasWithItsStageOnAndOffAndBypassed)
             SCOPED_TRACE ("stage on");
             prepare (sampleRate, 512);
             ASSERT_GT (stageSwitch->getValue(), 0.5f);
-            const auto latency = hostedLatency (sampleRate);
+            const auto latency = hostedLatency (sampleRate, expected);
             EXPECT_EQ (latency, expected);
 
             // The stage may colour the signal, so the delay is where broadband noise correlates best.
@@ -362,7 +363,7 @@ TEST_P (EndToEnd, ReportsTheDelayItHasWithItsStageOnAndOffAndBypassed)
             SCOPED_TRACE ("stage off");
             prepare (sampleRate, 512);
             stageSwitch->setValue (0.0f);
-            const auto latency = hostedLatency (sampleRate);
+            const auto latency = hostedLatency (sampleRate, expected);
             EXPECT_EQ (latency, expected);
             expectPureDelay (sampleRate, latency);
             stageSwitch->setValue (1.0f);
@@ -372,7 +373,7 @@ TEST_P (EndToEnd, ReportsTheDelayItHasWithItsStageOnAndOffAndBypassed)
             SCOPED_TRACE ("bypassed");
             prepare (sampleRate, 512);
             bypass->setValue (1.0f);
-            const auto latency = hostedLatency (sampleRate);
+            const auto latency = hostedLatency (sampleRate, expected);
             EXPECT_EQ (latency, expected);
             expectPureDelay (sampleRate, latency);
             bypass->setValue (0.0f);
