@@ -1,21 +1,24 @@
 #!/bin/sh
 # Runs one LV2 plug-in for a couple of seconds in jalv, a console LV2 host, against a private JACK
 # server on the dummy driver. Fails if jalv cannot find or instantiate the plug-in, if the
-# plug-in's ports never appear in JACK, or if jalv does not exit cleanly.
+# plug-in's ports never appear in JACK, if jalv does not exit cleanly, or, when a latency is given,
+# if jalv never reads that latency from the plug-in's latency port. jalv hands what that port says
+# on to JACK as the latency of its own ports, which is where it shows.
 #
 # JACK runs at most eight servers per machine, and servers started side by side now and then refuse
 # a client. A run that fails because JACK did, never because of the plug-in, is retried.
 #
-# Usage: jalv_smoke.sh <folder holding the .lv2 bundle> <plug-in URI>
+# Usage: jalv_smoke.sh <folder holding the .lv2 bundle> <plug-in URI> [latency in samples]
 set -u
 
-if [ $# -ne 2 ]; then
-    echo "usage: $0 <lv2-folder> <plug-in-uri>" >&2
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+    echo "usage: $0 <lv2-folder> <plug-in-uri> [latency]" >&2
     exit 2
 fi
 
 lv2_folder=$(cd "$1" && pwd -P) || exit 2
 uri=$2
+latency=${3:-}
 seconds=${TARVIK_JALV_SECONDS:-2}
 attempts=5
 client=tarvik-smoke
@@ -82,6 +85,19 @@ attempt()
         sleep 0.1
     done
 
+    # Nothing is connected to the ports, so their latency is the plug-in's alone.
+    latency_seen=no
+
+    if [ -n "$latency" ]; then
+        tries=0
+        while kill -0 "$jalv_pid" 2>/dev/null && [ "$tries" -lt 20 ]; do
+            jack_lsp -l "$client:" >"$work/latency.log" 2>&1
+            grep -q "latency = \[ $latency $latency \]" "$work/latency.log" && { latency_seen=yes; break; }
+            tries=$((tries + 1))
+            sleep 0.1
+        done
+    fi
+
     kill -0 "$jalv_pid" 2>/dev/null && sleep "$seconds"
     exec 3>&-
     wait "$jalv_pid"
@@ -110,6 +126,11 @@ attempt()
         fi
     done
 
+    if [ -n "$latency" ] && [ "$latency_seen" = no ]; then
+        echo "jalv never showed a latency of $latency samples on the JACK ports" >"$work/result.log"
+        return 1
+    fi
+
     return 0
 }
 
@@ -119,7 +140,7 @@ while :; do
     result=$?
 
     if [ "$result" -eq 0 ]; then
-        echo "jalv ran $uri for $seconds s"
+        echo "jalv ran $uri for $seconds s${latency:+ with a latency of $latency samples}"
         exit 0
     fi
 

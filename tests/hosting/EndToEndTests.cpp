@@ -1,0 +1,462 @@
+#include "hosting/HostSupport.h"
+#include "support/TestSignals.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+// Each plug-in as a host runs it: loud and voice-like audio at the rates and block sizes hosts use,
+// the latency it reports against the delay it has, and its state carried into a fresh instance.
+namespace
+{
+using namespace HostSupport;
+
+constexpr double sampleRates[] { 44100.0, 48000.0, 96000.0 };
+
+// The largest block size of the suite. JUCE's VST3 and LV2 wrappers cannot take a block longer than
+// the size they were prepared with, so the host prepares with it, and the processor's own cutting of
+// a longer block into pieces is run in process.
+constexpr int largeBlock = 8192;
+
+struct Stereo
+{
+    std::vector<float> left, right;
+
+    size_t size() const { return left.size(); }
+};
+
+// A second of full-scale noise, then two seconds of a voice-like signal whose peaks pass full scale,
+// a different take on each side.
+Stereo loudThenVoiceLike (double sampleRate, double seconds = 3.0)
+{
+    const auto noiseSeconds = seconds / 3.0;
+    Stereo signal { TestSignals::noise (sampleRate, noiseSeconds, 0.0, 1), TestSignals::noise (sampleRate, noiseSeconds, -1.0, 2) };
+
+    const auto voice = [&] (int seed, float peak)
+    {
+        auto samples = TestSignals::voiceLike (sampleRate, seconds - noiseSeconds, seed);
+        const auto largest = std::max (*std::max_element (samples.begin(), samples.end()),
+                                       -*std::min_element (samples.begin(), samples.end()));
+        TestSignals::scale (samples, peak / largest);
+        return samples;
+    };
+
+    TestSignals::append (signal.left, voice (3, 1.4f));
+    TestSignals::append (signal.right, voice (4, 0.7f));
+    return signal;
+}
+
+// Runs the signal through a processor in place, in blocks whose sizes nextBlockSize gives, straight
+// on the output's memory as a host would.
+Stereo run (juce::AudioProcessor& processor, const Stereo& input, const std::function<int()>& nextBlockSize)
+{
+    auto output = input;
+    float* channels[] { output.left.data(), output.right.data() };
+    juce::MidiBuffer midi;
+
+    for (size_t start = 0; start < output.size();)
+    {
+        const auto n = std::min ((size_t) nextBlockSize(), output.size() - start);
+        juce::AudioBuffer<float> block (channels, 2, (int) start, (int) n);
+        processor.processBlock (block, midi);
+        start += n;
+    }
+
+    return output;
+}
+
+Stereo run (juce::AudioProcessor& processor, const Stereo& input, int blockSize)
+{
+    return run (processor, input, [blockSize] { return blockSize; });
+}
+
+Stereo silence (double sampleRate, double seconds)
+{
+    const auto length = (size_t) std::lround (sampleRate * seconds);
+    return { std::vector<float> (length), std::vector<float> (length) };
+}
+
+float peakOf (const std::vector<float>& samples, size_t from = 0)
+{
+    auto peak = 0.0f;
+
+    for (auto i = from; i < samples.size(); ++i)
+        peak = std::max (peak, std::abs (samples[i]));
+
+    return peak;
+}
+
+// Sample-exact equality, reported at the first sample that differs.
+::testing::AssertionResult sameSamples (const Stereo& actual, const Stereo& expected)
+{
+    for (const auto& [a, e, side] : { std::tuple { &actual.left, &expected.left, "left" },
+                                      std::tuple { &actual.right, &expected.right, "right" } })
+    {
+        if (a->size() != e->size())
+            return ::testing::AssertionFailure() << side << ": " << a->size() << " samples instead of " << e->size();
+
+        const auto mismatch = std::mismatch (a->begin(), a->end(), e->begin());
+
+        if (mismatch.first != a->end())
+            return ::testing::AssertionFailure() << side << " sample " << (mismatch.first - a->begin()) << " is " << *mismatch.first
+                                                 << " instead of " << *mismatch.second;
+    }
+
+    return ::testing::AssertionSuccess();
+}
+
+bool allFinite (const std::vector<float>& samples)
+{
+    return std::all_of (samples.begin(), samples.end(), [] (float s) { return std::isfinite (s); });
+}
+
+// The largest magnitude a sample may leave the plug-in with at its defaults: the limiter's peak
+// stage, and the loudness stage's true-peak working limit in Auto (the ceiling less 0.1 dB).
+std::optional<float> ceilingOf (const Deliverable& deliverable)
+{
+    if (&deliverable.build == &Builds::limiter)
+        return 0.96605086f;
+
+    if (&deliverable.build == &Builds::loudness)
+        return juce::Decibels::decibelsToGain (-1.0f - 0.1f);
+
+    return std::nullopt;
+}
+
+void expectSoundOutput (const Deliverable& deliverable, const Stereo& input, const Stereo& output)
+{
+    for (const auto* channel : { &output.left, &output.right })
+    {
+        ASSERT_TRUE (allFinite (*channel));
+
+        // The voice, the last two thirds, must still come through.
+        EXPECT_GT (peakOf (*channel, channel->size() / 3), 0.05f);
+
+        if (const auto ceiling = ceilingOf (deliverable))
+        {
+            EXPECT_LE (peakOf (*channel), *ceiling);
+        }
+    }
+
+    // Not vacuous: the input goes past the ceiling.
+    if (const auto ceiling = ceilingOf (deliverable))
+    {
+        ASSERT_GT (peakOf (input.left), *ceiling);
+    }
+}
+
+// The lag at which the output is most like the input, searched up to maxLag samples.
+int lagOfPeakCorrelation (const Stereo& input, const Stereo& output, size_t from, int maxLag, double& correlation)
+{
+    auto bestLag = -1;
+    correlation = -1.0;
+
+    for (int lag = 0; lag <= maxLag; ++lag)
+    {
+        double cross = 0.0, inEnergy = 0.0, outEnergy = 0.0;
+
+        for (auto i = from; i < output.size(); ++i)
+        {
+            for (const auto& [in, out] : { std::pair { &input.left, &output.left }, std::pair { &input.right, &output.right } })
+            {
+                const auto x = (double) (*in)[i - (size_t) lag];
+                const auto y = (double) (*out)[i];
+                cross += x * y;
+                inEnergy += x * x;
+                outEnergy += y * y;
+            }
+        }
+
+        const auto normalised = cross / std::sqrt (inEnergy * outEnergy + 1.0e-30);
+
+        if (normalised > correlation)
+        {
+            correlation = normalised;
+            bestLag = lag;
+        }
+    }
+
+    return bestLag;
+}
+
+// A host whose transport runs, so that the loudness stage measures and rides as it does in a
+// session. JUCE's VST3 host reports its transport stopped when it is given no play head.
+class PlayingTransport : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo position;
+        position.setIsPlaying (true);
+        return position;
+    }
+};
+
+class EndToEnd : public HostedPluginTest
+{
+protected:
+    void SetUp() override
+    {
+        HostedPluginTest::SetUp();
+
+        if (instance != nullptr)
+            instance->setPlayHead (&transport);
+    }
+
+    // The plug-in outlives the transport, which is a member of this class and not of the base.
+    void TearDown() override
+    {
+        if (instance != nullptr)
+            instance->setPlayHead (nullptr);
+    }
+
+    void prepare (double sampleRate, int blockSize)
+    {
+        instance->releaseResources();
+        instance->prepareToPlay (sampleRate, blockSize);
+    }
+
+    // The processor of the same build, in process, under the same transport.
+    std::unique_ptr<VoiceProcessor> inProcess (double sampleRate, int blockSize)
+    {
+        auto processor = std::make_unique<VoiceProcessor> (deliverable().build);
+        processor->setPlayHead (&transport);
+        processor->prepareToPlay (sampleRate, blockSize);
+        return processor;
+    }
+
+    // The latency the host sees once the plug-in runs: JUCE's VST3 host learns of a change only
+    // through a restart request handled on the message thread, so it is given up to a second to
+    // come to the expected value.
+    int hostedLatency (double sampleRate, int expected)
+    {
+        run (*instance, silence (sampleRate, 0.02), 512);
+
+        if (format() == Format::vst3)
+            pumpMessagesUntil ([&] { return instance->getLatencySamples() == expected; }, 1000);
+
+        return instance->getLatencySamples();
+    }
+
+    // Runs an impulse through the settled plug-in and expects it back exactly, delayed by latency.
+    void expectPureDelay (double sampleRate, int latency)
+    {
+        // Every switch ramp settles within 20 ms.
+        run (*instance, silence (sampleRate, 0.1), 512);
+
+        auto input = silence (sampleRate, 0.05);
+        constexpr size_t at = 300;
+        input.left[at] = 0.5f;
+        input.right[at + 7] = -0.25f;
+        const auto output = run (*instance, input, 512);
+
+        const auto largest = std::max_element (output.left.begin(), output.left.end(),
+                                               [] (float a, float b) { return std::abs (a) < std::abs (b); });
+        EXPECT_EQ ((int) (largest - output.left.begin()) - (int) at, latency) << "measured delay of the impulse";
+
+        auto delayed = silence (sampleRate, 0.05);
+        std::copy (input.left.begin(), input.left.end() - latency, delayed.left.begin() + latency);
+        std::copy (input.right.begin(), input.right.end() - latency, delayed.right.begin() + latency);
+        EXPECT_TRUE (sameSamples (output, delayed));
+    }
+
+    // The value the host gives the parameter for a plain value of the plug-in's: the plug-in's own
+    // normalised value for VST3 and for enumerations and switches in LV2; JUCE's LV2 host spreads
+    // any other parameter linearly over its declared plain range.
+    float hostValueOf (const juce::AudioProcessorParameter& hosted, const juce::RangedAudioParameter& inProcess, float plain) const
+    {
+        if (format() == Format::vst3 || ! hosted.getAllValueStrings().isEmpty() || hosted.isBoolean())
+            return inProcess.convertTo0to1 (plain);
+
+        const auto& range = inProcess.getNormalisableRange();
+        return (plain - range.start) / (range.end - range.start);
+    }
+
+    PlayingTransport transport;
+};
+
+TEST_P (EndToEnd, StaysFiniteAndUnderItsCeilingAtEveryRateAndBlockSize)
+{
+    for (const auto sampleRate : sampleRates)
+    {
+        const auto input = loudThenVoiceLike (sampleRate);
+
+        for (const auto blockSize : { 1, 7, 64, 512, 4096, largeBlock })
+        {
+            SCOPED_TRACE (std::to_string ((int) sampleRate) + " Hz, blocks of " + std::to_string (blockSize));
+            prepare (sampleRate, blockSize);
+            expectSoundOutput (deliverable(), input, run (*instance, input, blockSize));
+        }
+
+        // What the host hears is what the processor makes of the same blocks in process. Both start
+        // fresh: the loudness stage's ride outlives a new preparation, and JUCE's LV2 host, unlike
+        // its VST3 host, makes a new plug-in on every one.
+        for (const auto blockSize : { 7, 512 })
+        {
+            SCOPED_TRACE (std::to_string ((int) sampleRate) + " Hz, blocks of " + std::to_string (blockSize) + ", fresh");
+            juce::String error;
+            auto plugin = formatManager.createPluginInstance (description, sampleRate, blockSize, error);
+            ASSERT_NE (plugin, nullptr) << error;
+            plugin->setPlayHead (&transport);
+            plugin->prepareToPlay (sampleRate, blockSize);
+
+            const auto output = run (*plugin, input, blockSize);
+            expectSoundOutput (deliverable(), input, output);
+            EXPECT_TRUE (sameSamples (output, run (*inProcess (sampleRate, blockSize), input, blockSize)));
+        }
+
+        {
+            // Hosts send whatever is due, up to the size they prepared with.
+            SCOPED_TRACE (std::to_string ((int) sampleRate) + " Hz, blocks of 1 to 4096 samples");
+            prepare (sampleRate, 4096);
+            juce::Random random (7);
+            expectSoundOutput (deliverable(), input, run (*instance, input, [&] { return 1 + random.nextInt (4096); }));
+        }
+
+        {
+            // A host block longer than prepared, cut into pieces by the processor itself.
+            SCOPED_TRACE (std::to_string ((int) sampleRate) + " Hz, blocks of " + std::to_string (largeBlock) + " prepared for 512");
+            expectSoundOutput (deliverable(), input, run (*inProcess (sampleRate, 512), input, largeBlock));
+        }
+    }
+}
+
+TEST_P (EndToEnd, ReportsTheDelayItHasWithItsStageOnAndOffAndBypassed)
+{
+    auto* stageSwitch = ownStageSwitch();
+    auto* bypass = instance->getBypassParameter();
+    ASSERT_NE (stageSwitch, nullptr);
+    ASSERT_NE (bypass, nullptr);
+
+    for (const auto sampleRate : sampleRates)
+    {
+        SCOPED_TRACE (std::to_string ((int) sampleRate) + " Hz");
+        const auto expected = reportedLatencyOf (deliverable().build, sampleRate);
+        ASSERT_GT (expected, 0);
+
+        {
+            SCOPED_TRACE ("stage on");
+            prepare (sampleRate, 512);
+            ASSERT_GT (stageSwitch->getValue(), 0.5f);
+            const auto latency = hostedLatency (sampleRate, expected);
+            EXPECT_EQ (latency, expected);
+
+            // The stage may colour the signal, so the delay is where broadband noise correlates best.
+            run (*instance, silence (sampleRate, 0.1), 512);
+            const Stereo noise { TestSignals::noise (sampleRate, 0.4, -12.0, 11), TestSignals::noise (sampleRate, 0.4, -12.0, 12) };
+            const auto output = run (*instance, noise, 512);
+            ASSERT_TRUE (allFinite (output.left) && allFinite (output.right));
+
+            double correlation = 0.0;
+            EXPECT_EQ (lagOfPeakCorrelation (noise, output, (size_t) (0.1 * sampleRate), 4 * expected, correlation), latency);
+            EXPECT_GT (correlation, 0.5);
+        }
+
+        {
+            SCOPED_TRACE ("stage off");
+            prepare (sampleRate, 512);
+            stageSwitch->setValue (0.0f);
+            const auto latency = hostedLatency (sampleRate, expected);
+            EXPECT_EQ (latency, expected);
+            expectPureDelay (sampleRate, latency);
+            stageSwitch->setValue (1.0f);
+        }
+
+        {
+            SCOPED_TRACE ("bypassed");
+            prepare (sampleRate, 512);
+            bypass->setValue (1.0f);
+            const auto latency = hostedLatency (sampleRate, expected);
+            EXPECT_EQ (latency, expected);
+            expectPureDelay (sampleRate, latency);
+            bypass->setValue (0.0f);
+        }
+    }
+}
+
+TEST_P (EndToEnd, CarriesRandomSettingsIntoAFreshInstance)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    VoiceProcessor reference { deliverable().build };
+
+    prepare (sampleRate, blockSize);
+    const auto parameters = ownParameters (reference);
+    juce::Random random (std::get<0> (GetParam()) * 2 + (format() == Format::vst3 ? 1 : 0));
+
+    auto changed = 0, randomised = 0;
+
+    for (auto* parameter : parameters)
+    {
+        const auto id = pluginIdFor (hostedId (*parameter));
+        const auto* inProcess = dynamic_cast<const juce::RangedAudioParameter*> (findInProcess (reference, id));
+        ASSERT_NE (inProcess, nullptr) << id;
+
+        // Bypassed or with the stage off, both would only pass their input on.
+        if (id == "bypass" || parameter == ownStageSwitch())
+            continue;
+
+        // A value the plug-in holds as it is, so that what the host set is what the plug-in has.
+        const auto plain = inProcess->convertFrom0to1 (random.nextFloat());
+        parameter->setValue (hostValueOf (*parameter, *inProcess, plain));
+        changed += std::abs (parameter->getValue() - parameter->getDefaultValue()) > 1.0e-3f ? 1 : 0;
+        ++randomised;
+    }
+
+    EXPECT_GE (changed, randomised / 2) << "the random settings hardly differ from the defaults";
+
+    // The values reach the plug-in with its next block; whatever they set off on the message
+    // thread (a target of Audiobook lowers the ceiling) runs before the state is taken.
+    run (*instance, silence (sampleRate, 0.02), blockSize);
+    pumpMessages (50);
+    const auto values = valuesOf (parameters);
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    juce::String error;
+    auto fresh = formatManager.createPluginInstance (description, sampleRate, blockSize, error);
+    ASSERT_NE (fresh, nullptr) << error;
+    fresh->setPlayHead (&transport);
+    fresh->prepareToPlay (sampleRate, blockSize);
+    fresh->setStateInformation (state.getData(), (int) state.getSize());
+    run (*fresh, silence (sampleRate, 0.02), blockSize);
+    pumpMessages (50);
+
+    // The fresh instance in the same place in its host list as the first one.
+    const auto hostedFresh = [&]
+    {
+        std::vector<juce::AudioProcessorParameter*> list;
+
+        for (const auto* parameter : parameters)
+            list.push_back (fresh->getParameters()[parameter->getParameterIndex()]);
+
+        return list;
+    }();
+
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        ASSERT_EQ (hostedId (*hostedFresh[i]), hostedId (*parameters[i]));
+        EXPECT_NEAR (hostedFresh[i]->getValue(), values[i], 1.0e-6f) << pluginIdFor (hostedId (*parameters[i]));
+    }
+
+    // Both have run the same silence since their settings arrived: the same input must now give
+    // the same output, sample for sample.
+    const auto input = loudThenVoiceLike (sampleRate, 1.5);
+    const auto first = run (*instance, input, blockSize);
+    const auto second = run (*fresh, input, blockSize);
+    EXPECT_TRUE (sameSamples (second, first));
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosting, EndToEnd,
+                          ::testing::Combine (::testing::Range (0, 7), ::testing::Values (Format::vst3, Format::lv2)),
+                          caseName);
+} // namespace
