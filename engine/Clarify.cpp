@@ -45,7 +45,57 @@ float coefficientFor (double seconds, double sampleRate) noexcept
 {
     return (float) std::exp (-1.0 / (seconds * sampleRate));
 }
+
+Svf cellAt (double frequency, double sampleRate, float damping) noexcept
+{
+    Svf cell;
+    cell.setCoefficients (frequency, sampleRate, damping);
+    return cell;
+}
+
+#if VOICE_FLOAT_QUAD_SSE
+// 2^v for two doubles, |v| well inside the exponent range: v = n + f with n whole and
+// |f| <= 0.5, 2^f from its series to about 1e-13.
+__m128d powersOfTwo (__m128d v) noexcept
+{
+    const auto shifter = _mm_set1_pd (6755399441055744.0); // 1.5 * 2^52: adding it rounds to a whole number
+    const auto shifted = _mm_add_pd (v, shifter);
+    const auto whole = _mm_sub_pd (shifted, shifter);
+    const auto x = _mm_mul_pd (_mm_sub_pd (v, whole), _mm_set1_pd (0.69314718055994530942));
+
+    // Taylor coefficients of e^x up to x^11.
+    static constexpr double c[] { 1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0,
+                                  1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0 };
+    auto p = _mm_set1_pd (c[0]);
+
+    for (size_t i = 1; i < std::size (c); ++i)
+        p = _mm_add_pd (_mm_mul_pd (p, x), _mm_set1_pd (c[i]));
+
+    // The whole part sits in the low bits of the shifted value; moved into the exponent field
+    // it makes 2^n.
+    const auto scale = _mm_slli_epi64 (_mm_add_epi64 (_mm_castpd_si128 (shifted), _mm_set1_epi64x (1023)), 52);
+    return _mm_mul_pd (p, _mm_castsi128_pd (scale));
+}
+#endif
 } // namespace
+
+FloatQuad powersOfTen (FloatQuad exponents) noexcept
+{
+#if VOICE_FLOAT_QUAD_SSE
+    const auto log2Of10 = _mm_set1_pd (3.32192809488736234787);
+    const auto low = powersOfTwo (_mm_mul_pd (_mm_cvtps_pd (exponents.v), log2Of10));
+    const auto high = powersOfTwo (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (exponents.v, exponents.v)), log2Of10));
+    return { _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)) };
+#else
+    float lanes[4];
+    exponents.store (lanes);
+
+    for (auto& x : lanes)
+        x = std::pow (10.0f, x);
+
+    return FloatQuad::load (lanes);
+#endif
+}
 
 void Clarify::prepare (double newSampleRate)
 {
@@ -56,21 +106,26 @@ void Clarify::prepare (double newSampleRate)
     peakCoefficient = coefficientFor (peakSeconds, sampleRate);
     holdLength = std::isfinite (sampleRate) && sampleRate > 0.0 ? (int) (holdSeconds * sampleRate) : 0;
 
+    Svf bands[numBands];
+
     for (int band = 0; band < numBands; ++band)
     {
-        for (int cell = 0; cell < 4; ++cell)
-            analysis[band * 4 + cell].setCoefficients (bandFrequency[band], sampleRate, bandDamping);
+        bands[band] = cellAt (bandFrequency[band], sampleRate, bandDamping);
+        cutFilters[band].setCells (bands[band], bands[band], bands[band], bands[band]);
+    }
 
+    for (auto* cells : { analysisFirst, analysisSecond })
         for (int channel = 0; channel < 2; ++channel)
-            cutFilters[band * 2 + channel].setCoefficients (bandFrequency[band], sampleRate, bandDamping);
+            cells[channel].setCells (bands[0], bands[1], bands[2], bands[3]);
+
+    for (int section = 0; section < 2; ++section)
+    {
+        const auto cell = cellAt (referenceHighPassFrequency, sampleRate, referenceHighPassDamping[section]);
+        referenceHighPass[section].setCells (cell, cell, cell, cell);
     }
 
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        referenceHighPass[channel].setCoefficients (referenceHighPassFrequency, sampleRate, referenceHighPassDamping[0]);
-        referenceHighPass[2 + channel].setCoefficients (referenceHighPassFrequency, sampleRate, referenceHighPassDamping[1]);
-        referenceLowPass[channel].setCoefficients (referenceLowPassFrequency, sampleRate, referenceLowPassDamping);
-    }
+    const auto lowPass = cellAt (referenceLowPassFrequency, sampleRate, referenceLowPassDamping);
+    referenceLowPass.setCells (lowPass, lowPass, lowPass, lowPass);
 
     pitchTracker.prepare (sampleRate);
     reset();
@@ -88,17 +143,19 @@ void Clarify::prepare (double newSampleRate)
 
 void Clarify::reset() noexcept
 {
-    for (auto& cell : analysis)
-        cell.clear();
+    for (auto& cells : analysisFirst)
+        cells.clear();
 
-    for (auto& cell : cutFilters)
-        cell.clear();
+    for (auto& cells : analysisSecond)
+        cells.clear();
 
-    for (auto& cell : referenceHighPass)
-        cell.clear();
+    for (auto& cells : cutFilters)
+        cells.clear();
 
-    for (auto& cell : referenceLowPass)
-        cell.clear();
+    for (auto& cells : referenceHighPass)
+        cells.clear();
+
+    referenceLowPass.clear();
 
     pitchTracker.reset();
 }
@@ -119,39 +176,34 @@ void Clarify::process (juce::AudioBuffer<float>& buffer, int channels, int numSa
     auto* left = buffer.getWritePointer (0);
     auto* right = channels > 1 ? buffer.getWritePointer (1) : nullptr;
 
+    const auto half = FloatQuad::all (0.5f);
+    const auto averaging = FloatQuad::all (averageCoefficient);
+    const auto cutSmoothing = FloatQuad::all (cutCoefficient);
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const float x[2] { left[i], right != nullptr ? right[i] : left[i] };
+        const auto x0 = left[i];
+        const auto x1 = right != nullptr ? right[i] : x0;
 
-        // The mean of the two channels' powers in each band and in the reference.
-        float bandPower[numBands] {};
-        auto referencePower = 0.0f;
+        // The mean of the two channels' powers in each band (one band per lane) and in the reference.
+        const auto b0 = analysisSecond[0].bandPass (analysisFirst[0].bandPass (FloatQuad::all (x0)) * analysisFirst[0].k) * analysisSecond[0].k;
+        const auto b1 = analysisSecond[1].bandPass (analysisFirst[1].bandPass (FloatQuad::all (x1)) * analysisFirst[1].k) * analysisSecond[1].k;
+        const auto bandPower = half * b0 * b0 + half * b1 * b1;
 
-        for (int c = 0; c < 2; ++c)
-        {
-            for (int band = 0; band < numBands; ++band)
-            {
-                auto& first = analysis[band * 4 + c];
-                auto& second = analysis[band * 4 + 2 + c];
-                const auto b = second.bandPass (first.bandPass (x[c]) * first.k) * second.k;
-                bandPower[band] += 0.5f * b * b;
-            }
+        const auto pair = FloatQuad::of (x0, x1, x0, x1);
+        const auto r = referenceLowPass.lowPass (referenceHighPass[1].highPass (referenceHighPass[0].highPass (pair)));
+        const auto halfSquares = half * r * r;
+        const auto referencePower = halfSquares.first() + halfSquares.second();
 
-            const auto highPassed = referenceHighPass[2 + c].highPass (referenceHighPass[c].highPass (x[c]));
-            const auto r = referenceLowPass[c].lowPass (highPassed);
-            referencePower += 0.5f * r * r;
-        }
-
-        const auto power = 0.5f * (x[0] * x[0] + x[1] * x[1]);
+        const auto power = 0.5f * (x0 * x0 + x1 * x1);
         fastPower = power + (fastPower - power) * fastCoefficient;
         peakPower = juce::jmax (peakPower * peakCoefficient, fastPower);
         const auto voiced = fastPower > gateAbsolute && fastPower > peakPower * gateRelative;
 
         if (voiced)
         {
-            for (int band = 0; band < numBands; ++band)
-                bandEnergy[band] = bandPower[band] + (bandEnergy[band] - bandPower[band]) * averageCoefficient;
-
+            const auto energy = FloatQuad::load (bandEnergy);
+            (bandPower + (energy - bandPower) * averaging).store (bandEnergy);
             referenceEnergy = referencePower + (referenceEnergy - referencePower) * averageCoefficient;
             voicedSamples += 1.0f;
             holdCounter = 0;
@@ -161,7 +213,7 @@ void Clarify::process (juce::AudioBuffer<float>& buffer, int channels, int numSa
             ++holdCounter;
         }
 
-        pitchTracker.process (0.5f * (x[0] + x[1]), voiced);
+        pitchTracker.process (0.5f * (x0 + x1), voiced);
 
         if (analysisCountdown <= 1)
         {
@@ -173,32 +225,37 @@ void Clarify::process (juce::AudioBuffer<float>& buffer, int channels, int numSa
             --analysisCountdown;
         }
 
-        float y[2] { x[0], x[1] };
+        const auto target = FloatQuad::load (cutTarget);
+        const auto smoothed = target + (FloatQuad::load (cut) - target) * cutSmoothing;
+        smoothed.store (cut);
+        auto y = pair;
 
-        for (int band = 0; band < numBands; ++band)
+        if (cut[0] >= cutFloor || cut[1] >= cutFloor || cut[2] >= cutFloor || cut[3] >= cutFloor)
         {
-            cut[band] = cutTarget[band] + (cut[band] - cutTarget[band]) * cutCoefficient;
-            auto* cells = cutFilters + band * 2;
+            // Bells of depth 10^(-cut/20): the band-pass at unity peak gain, partly subtracted.
+            float depth[numBands];
+            (FloatQuad::all (1.0f) - powersOfTen (FloatQuad::all (-0.05f) * smoothed)).store (depth);
 
-            if (cut[band] >= cutFloor)
+            for (int band = 0; band < numBands; ++band)
             {
-                // A bell of depth 10^(-cut/20): the band-pass at unity peak gain, partly subtracted.
-                const auto depth = 1.0f - std::pow (10.0f, -0.05f * cut[band]);
+                auto& cells = cutFilters[band];
 
-                for (int c = 0; c < 2; ++c)
-                    y[c] -= depth * cells[c].k * cells[c].bandPass (y[c]);
-            }
-            else
-            {
-                for (int c = 0; c < 2; ++c)
-                    cells[c].process (y[c]);
+                if (cut[band] >= cutFloor)
+                    y = y - FloatQuad::all (depth[band]) * cells.k * cells.bandPass (y);
+                else
+                    cells.bandPass (y);
             }
         }
+        else
+        {
+            for (auto& cells : cutFilters)
+                cells.bandPass (y);
+        }
 
-        left[i] = y[0];
+        left[i] = y.first();
 
         if (right != nullptr)
-            right[i] = y[1];
+            right[i] = y.second();
     }
 
     recoverFromOverflow();
@@ -235,16 +292,17 @@ void Clarify::recoverFromOverflow() noexcept
     for (int band = 0; band < numBands; ++band)
         sum += bandEnergy[band] + cut[band];
 
-    const auto addStates = [&sum] (const auto& cells)
-    {
-        for (const auto& cell : cells)
-            sum += cell.ic1eq + cell.ic2eq;
-    };
+    auto states = FloatQuad::all (0.0f);
+    const auto addStates = [&states] (const SvfQuad& cells) { states = states + cells.ic1eq + cells.ic2eq; };
 
-    addStates (analysis);
-    addStates (cutFilters);
-    addStates (referenceHighPass);
+    for (const auto* cells : { analysisFirst, analysisSecond, cutFilters, referenceHighPass })
+        for (int n = 0; n < (cells == cutFilters ? numBands : 2); ++n)
+            addStates (cells[n]);
+
     addStates (referenceLowPass);
+    float lanes[4];
+    states.store (lanes);
+    sum += lanes[0] + lanes[1] + lanes[2] + lanes[3];
 
     if (std::isfinite (sum) && pitchTracker.isFinite())
         return;

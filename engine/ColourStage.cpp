@@ -1,5 +1,7 @@
 #include "engine/ColourStage.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,6 +17,32 @@ constexpr double dcBlockerFrequency = 8.0;
 // Two 2x stages.
 constexpr size_t oversamplingOrder = 2;
 constexpr int oversamplingFactor = 4;
+
+// The library's maximum-quality half-band IIR settings, per 2x stage: transition width and
+// stop-band attenuation for the way up and the way down.
+struct HalfBandSettings
+{
+    float widthUp, stopbandUp, widthDown, stopbandDown;
+};
+
+constexpr HalfBandSettings halfBandStages[oversamplingOrder] { { 0.05f, -90.0f, 0.06f, -75.0f },
+                                                               { 0.10f, -80.0f, 0.12f, -65.0f } };
+
+float flushedTiny (float x) noexcept
+{
+    return x < -1.0e-8f || x > 1.0e-8f ? x : 0.0f;
+}
+
+FloatQuad flushedTiny (FloatQuad q) noexcept
+{
+    float lanes[4];
+    q.store (lanes);
+
+    for (auto& x : lanes)
+        x = flushedTiny (x);
+
+    return FloatQuad::load (lanes);
+}
 
 struct Rail
 {
@@ -60,6 +88,76 @@ float driveToGain (float drive) noexcept
 }
 } // namespace
 
+bool HalfBandPaths::design (float transitionWidth, float stopbandDb)
+{
+    const auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidth, stopbandDb);
+
+    // The delayed path starts with its pure one-sample delay, which the polyphase form takes
+    // care of; its all-pass sections follow.
+    const auto direct = structure.directPath.size();
+    const auto delayedCount = juce::jmax (0, structure.delayedPath.size() - 1);
+
+    if (direct > maxSections || delayedCount > direct)
+        return false;
+
+    sections = direct;
+    delayedSections = delayedCount;
+
+    for (int n = 0; n < maxSections; ++n)
+    {
+        const auto a = n < direct ? structure.directPath.getObjectPointer (n)->coefficients[0] : 0.0f;
+        const auto b = n < delayedCount ? structure.delayedPath.getObjectPointer (n + 1)->coefficients[0] : 0.0f;
+        alpha[n] = FloatQuad::of (a, a, b, b);
+    }
+
+    clear();
+    return true;
+}
+
+void HalfBandPaths::clear() noexcept
+{
+    for (auto& s : state)
+        s = FloatQuad::all (0.0f);
+}
+
+void HalfBandPaths::flushTinyStates() noexcept
+{
+    for (auto& s : state)
+        s = flushedTiny (s);
+}
+
+float HalfBandOversampler::prepare()
+{
+    auto designed = true;
+    designed = upFirst.design (halfBandStages[0].widthUp, halfBandStages[0].stopbandUp) && designed;
+    designed = downFirst.design (halfBandStages[0].widthDown, halfBandStages[0].stopbandDown) && designed;
+    designed = upSecond.design (halfBandStages[1].widthUp, halfBandStages[1].stopbandUp) && designed;
+    designed = downSecond.design (halfBandStages[1].widthDown, halfBandStages[1].stopbandDown) && designed;
+    jassert (designed);
+    juce::ignoreUnused (designed);
+    reset();
+
+    // The latency as the library states it for this very design.
+    const juce::dsp::Oversampling<float> reference (2, oversamplingOrder, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                                    true, false);
+    return reference.getLatencyInSamples();
+}
+
+void HalfBandOversampler::reset() noexcept
+{
+    for (auto* paths : { &upFirst, &upSecond, &downSecond, &downFirst })
+        paths->clear();
+
+    secondDelay = FloatQuad::all (0.0f);
+    firstDelay = FloatQuad::all (0.0f);
+}
+
+void HalfBandOversampler::flushTinyStates() noexcept
+{
+    for (auto* paths : { &upFirst, &upSecond, &downSecond, &downFirst })
+        paths->flushTinyStates();
+}
+
 float railClip (float x) noexcept
 {
     const auto& r = rail();
@@ -94,12 +192,8 @@ void ColourStage::prepare (double newSampleRate, int blockSize)
     // Built once, before audio runs.
     juce::ignoreUnused (rail(), tubeShape());
 
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (2, oversamplingOrder,
-                                                                     juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-                                                                     true, false);
-    oversampler->initProcessing ((size_t) capacity);
-
-    latency = juce::jlimit (0, maxLatency, juce::roundToInt (oversampler->getLatencyInSamples()));
+    latency = juce::jlimit (0, maxLatency, juce::roundToInt (oversampler.prepare()));
+    oversamplerReady = true;
 
     // What is in the delay lines belongs to the audio before this preparation.
     std::fill (&delayLines[0][0], &delayLines[0][0] + 2 * maxLatency, 0.0f);
@@ -116,7 +210,7 @@ void ColourStage::prepare (double newSampleRate, int blockSize)
     lastDrive = -1.0f;
 
     dcCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi * dcBlockerFrequency / sampleRate);
-    oversampler->reset();
+    oversampler.reset();
     std::fill (std::begin (dcIn), std::end (dcIn), 0.0f);
     std::fill (std::begin (dcOut), std::end (dcOut), 0.0f);
     saturating = false;
@@ -124,8 +218,7 @@ void ColourStage::prepare (double newSampleRate, int blockSize)
 
 void ColourStage::reset() noexcept
 {
-    if (oversampler != nullptr)
-        oversampler->reset();
+    oversampler.reset();
 
     std::fill (std::begin (dcIn), std::end (dcIn), 0.0f);
     std::fill (std::begin (dcOut), std::end (dcOut), 0.0f);
@@ -151,7 +244,7 @@ void ColourStage::process (juce::AudioBuffer<float>& buffer, int channels, int n
     channels = juce::jmin (channels, buffer.getNumChannels(), 2);
     numSamples = juce::jmin (numSamples, buffer.getNumSamples());
 
-    if (oversampler == nullptr || channels <= 0 || numSamples <= 0)
+    if (! oversamplerReady || channels <= 0 || numSamples <= 0)
         return;
 
     // The per-sample arrays and the oversampler hold one prepared block; longer input goes in turns.
@@ -224,7 +317,7 @@ void ColourStage::processChunk (float* const* channelData, int channels, int num
 
     if (! saturating)
     {
-        oversampler->reset();
+        oversampler.reset();
         std::fill (std::begin (dcIn), std::end (dcIn), 0.0f);
         std::fill (std::begin (dcOut), std::end (dcOut), 0.0f);
         saturating = true;
@@ -240,31 +333,48 @@ void ColourStage::processChunk (float* const* channelData, int channels, int num
 
     delayClean (cleanPath, channels, numSamples);
 
-    juce::dsp::AudioBlock<float> block (channelData, (size_t) channels, (size_t) numSamples);
-    auto up = oversampler->processSamplesUp (block);
+    // In mono, channel 1's filters follow channel 0, ready should a second channel come.
+    const auto stereo = channels > 1;
+    auto* left = channelData[0];
+    auto* right = stereo ? channelData[1] : nullptr;
 
-    for (int c = 0; c < channels; ++c)
+    for (int i = 0; i < numSamples; ++i)
     {
-        auto* samples = up.getChannelPointer ((size_t) c);
+        const auto x0 = left[i];
+        const auto x1 = stereo ? right[i] : x0;
+        FloatQuad first, second;
+        oversampler.up (x0, x1, first, second);
 
-        for (int j = 0; j < numSamples * oversamplingFactor; ++j)
+        const auto g = driveGains[(size_t) i];
+        const auto tubeAmount = tubeWeights[(size_t) i];
+        const auto solidAmount = solidWeights[(size_t) i];
+        float frames[2 * oversamplingFactor];
+        first.store (frames);
+        second.store (frames + 4);
+
+        for (auto& s : frames)
         {
-            const auto i = (size_t) (j / oversamplingFactor);
-            const auto g = driveGains[i];
-            const auto x = g * samples[j];
+            const auto x = g * s;
             auto y = 0.0f;
 
-            if (tubeWeights[i] > 0.0f)
-                y += tubeWeights[i] * tubeCurve (x);
+            if (tubeAmount > 0.0f)
+                y += tubeAmount * tubeCurve (x);
 
-            if (solidWeights[i] > 0.0f)
-                y += solidWeights[i] * solidCurve (x);
+            if (solidAmount > 0.0f)
+                y += solidAmount * solidCurve (x);
 
-            samples[j] = railClip (y / g);
+            s = railClip (y / g);
         }
+
+        float y0, y1;
+        oversampler.down (FloatQuad::load (frames), FloatQuad::load (frames + 4), y0, y1);
+        left[i] = y0;
+
+        if (stereo)
+            right[i] = y1;
     }
 
-    oversampler->processSamplesDown (block);
+    oversampler.flushTinyStates();
 
     auto poisoned = false;
 

@@ -384,6 +384,79 @@ TEST (ColourStage, NoSampleLeavesAboveTheRailCeiling)
     }
 }
 
+// The stage's own oversampler against the library's, with a curve between up and down: the
+// same filters computed in the same order must give the same bits, in blocks of any size, with
+// signal falling into the range where filter states are flushed to zero. (In mono the library
+// runs its second stage's channel 1 on stale data; ours lets channel 1 follow channel 0, so mono
+// is compared on its own.)
+TEST (HalfBandOversampler, MatchesTheLibraryOversamplerBitForBit)
+{
+    const auto curve = [] (float x) { return std::tanh (3.0f * x) / 3.0f; };
+    const struct
+    {
+        int size;
+        float amplitude;
+    } blocks[] { { 512, 0.9f }, { 1, 0.5f }, { 37, 0.7f }, { 300, 1.0e-3f }, { 512, 1.0e-9f },
+                 { 64, 1.0e-9f }, { 200, 0.0f }, { 511, 2.0f }, { 128, 0.3f }, { 512, 0.3f } };
+
+    for (const auto channels : { 2, 1 })
+    {
+        juce::dsp::Oversampling<float> library (2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+        library.initProcessing (512);
+        Voice::HalfBandOversampler own;
+        EXPECT_EQ (own.prepare(), library.getLatencyInSamples());
+        EXPECT_EQ (juce::roundToInt (library.getLatencyInSamples()), 4);
+        juce::Random random (11);
+
+        for (const auto& b : blocks)
+        {
+            SCOPED_TRACE (std::to_string (b.size) + " samples, " + std::to_string (channels) + " channels");
+            juce::AudioBuffer<float> buffer (channels, b.size);
+
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < b.size; ++i)
+                    buffer.setSample (c, i, b.amplitude * (random.nextFloat() * 2.0f - 1.0f));
+
+            juce::AudioBuffer<float> ownOut (channels, b.size);
+
+            for (int i = 0; i < b.size; ++i)
+            {
+                const auto x0 = buffer.getSample (0, i);
+                Voice::FloatQuad first, second;
+                own.up (x0, channels > 1 ? buffer.getSample (1, i) : x0, first, second);
+                float frames[8];
+                first.store (frames);
+                second.store (frames + 4);
+
+                for (auto& x : frames)
+                    x = curve (x);
+
+                float y0, y1;
+                own.down (Voice::FloatQuad::load (frames), Voice::FloatQuad::load (frames + 4), y0, y1);
+                ownOut.setSample (0, i, y0);
+
+                if (channels > 1)
+                    ownOut.setSample (1, i, y1);
+            }
+
+            own.flushTinyStates();
+
+            juce::dsp::AudioBlock<float> block (buffer);
+            auto up = library.processSamplesUp (block);
+
+            for (int c = 0; c < channels; ++c)
+                for (int j = 0; j < (int) up.getNumSamples(); ++j)
+                    up.setSample (c, j, curve (up.getSample (c, j)));
+
+            library.processSamplesDown (block);
+
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < b.size; ++i)
+                    ASSERT_EQ (ownOut.getSample (c, i), buffer.getSample (c, i)) << "channel " << c << ", sample " << i;
+        }
+    }
+}
+
 // Clean with Clarify at 0 and the trim at unity: the input stage is a pure delay of L samples,
 // whatever the drive, the piece sizes and the channel count.
 TEST (InputStage, CleanIsTheInputDelayedByTheLatencyExactly)
