@@ -53,48 +53,11 @@ Svf cellAt (double frequency, double sampleRate, float damping) noexcept
     return cell;
 }
 
-#if VOICE_FLOAT_QUAD_SSE
-// 2^v for two doubles, |v| well inside the exponent range: v = n + f with n whole and
-// |f| <= 0.5, 2^f from its series to about 1e-13.
-__m128d powersOfTwo (__m128d v) noexcept
-{
-    const auto shifter = _mm_set1_pd (6755399441055744.0); // 1.5 * 2^52: adding it rounds to a whole number
-    const auto shifted = _mm_add_pd (v, shifter);
-    const auto whole = _mm_sub_pd (shifted, shifter);
-    const auto x = _mm_mul_pd (_mm_sub_pd (v, whole), _mm_set1_pd (0.69314718055994530942));
-
-    // Taylor coefficients of e^x up to x^11.
-    static constexpr double c[] { 1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0,
-                                  1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0 };
-    auto p = _mm_set1_pd (c[0]);
-
-    for (size_t i = 1; i < std::size (c); ++i)
-        p = _mm_add_pd (_mm_mul_pd (p, x), _mm_set1_pd (c[i]));
-
-    // The whole part sits in the low bits of the shifted value; moved into the exponent field
-    // it makes 2^n.
-    const auto scale = _mm_slli_epi64 (_mm_add_epi64 (_mm_castpd_si128 (shifted), _mm_set1_epi64x (1023)), 52);
-    return _mm_mul_pd (p, _mm_castsi128_pd (scale));
-}
-#endif
 } // namespace
 
 FloatQuad powersOfTen (FloatQuad exponents) noexcept
 {
-#if VOICE_FLOAT_QUAD_SSE
-    const auto log2Of10 = _mm_set1_pd (3.32192809488736234787);
-    const auto low = powersOfTwo (_mm_mul_pd (_mm_cvtps_pd (exponents.v), log2Of10));
-    const auto high = powersOfTwo (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (exponents.v, exponents.v)), log2Of10));
-    return { _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)) };
-#else
-    float lanes[4];
-    exponents.store (lanes);
-
-    for (auto& x : lanes)
-        x = std::pow (10.0f, x);
-
-    return FloatQuad::load (lanes);
-#endif
+    return powersOfTwoTimes (exponents, 3.32192809488736234787);
 }
 
 void Clarify::prepare (double newSampleRate)

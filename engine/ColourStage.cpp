@@ -184,6 +184,42 @@ float ColourStage::solidCurve (float x) noexcept
     return x / std::cbrt (1.0f + std::abs (x * x * x));
 }
 
+FloatQuad ColourStage::tubeCurves (FloatQuad x) noexcept
+{
+    const auto& shape = tubeShape();
+    const auto one = FloatQuad::all (1.0f);
+    const auto two = FloatQuad::all (2.0f);
+    const auto biased = x + FloatQuad::all (0.3f);
+    const auto exponential = powersOfTwoTimes (two * FloatQuad::abs (biased), 1.44269504088896340736);
+    const auto t = FloatQuad::withSignOf (one - two / (exponential + one), biased);
+    return (t - FloatQuad::all (shape.tanhBias)) * FloatQuad::all (shape.scale);
+}
+
+FloatQuad ColourStage::solidCurves (FloatQuad x) noexcept
+{
+    float roots[4];
+    (FloatQuad::all (1.0f) + FloatQuad::abs (x * x * x)).store (roots);
+
+    for (auto& r : roots)
+        r = std::cbrt (r);
+
+    return x / FloatQuad::load (roots);
+}
+
+FloatQuad ColourStage::railClips (FloatQuad x) noexcept
+{
+    if (FloatQuad::allWithin (x, rail().knee))
+        return x;
+
+    float lanes[4];
+    x.store (lanes);
+
+    for (auto& lane : lanes)
+        lane = railClip (lane);
+
+    return FloatQuad::load (lanes);
+}
+
 void ColourStage::prepare (double newSampleRate, int blockSize)
 {
     sampleRate = newSampleRate;
@@ -345,29 +381,26 @@ void ColourStage::processChunk (float* const* channelData, int channels, int num
         FloatQuad first, second;
         oversampler.up (x0, x1, first, second);
 
-        const auto g = driveGains[(size_t) i];
+        const auto g = FloatQuad::all (driveGains[(size_t) i]);
         const auto tubeAmount = tubeWeights[(size_t) i];
         const auto solidAmount = solidWeights[(size_t) i];
-        float frames[2 * oversamplingFactor];
-        first.store (frames);
-        second.store (frames + 4);
 
-        for (auto& s : frames)
+        const auto shape = [&] (FloatQuad s)
         {
             const auto x = g * s;
-            auto y = 0.0f;
+            auto y = FloatQuad::all (0.0f);
 
             if (tubeAmount > 0.0f)
-                y += tubeAmount * tubeCurve (x);
+                y = y + FloatQuad::all (tubeAmount) * tubeCurves (x);
 
             if (solidAmount > 0.0f)
-                y += solidAmount * solidCurve (x);
+                y = y + FloatQuad::all (solidAmount) * solidCurves (x);
 
-            s = railClip (y / g);
-        }
+            return railClips (y / g);
+        };
 
         float y0, y1;
-        oversampler.down (FloatQuad::load (frames), FloatQuad::load (frames + 4), y0, y1);
+        oversampler.down (shape (first), shape (second), y0, y1);
         left[i] = y0;
 
         if (stereo)

@@ -136,6 +136,10 @@ public:
     static float tubeCurve (float x) noexcept;
     // Unity slope at zero, approaching +-1: odd harmonics.
     static float solidCurve (float x) noexcept;
+    // The same curves and the rail clip on four values at once.
+    static FloatQuad tubeCurves (FloatQuad x) noexcept;
+    static FloatQuad solidCurves (FloatQuad x) noexcept;
+    static FloatQuad railClips (FloatQuad x) noexcept;
 
 private:
     void processChunk (float* const* channelData, int channels, int numSamples) noexcept;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FloatQuad.h"
 #include "engine/Svf.h"
 
 #include <vector>
@@ -39,8 +40,11 @@ private:
     Svf pitchLowPass[2];
     std::vector<float> ring;
     std::vector<float> yin;
-    // The ring unrolled oldest first, so the difference sums run over plain arrays.
+    // The ring unrolled oldest first, so the difference sums run over plain arrays; zeros after
+    // it let the last group of lags read past the longest lag.
     std::vector<float> history;
+    // d(tau) for a whole number of lag groups.
+    std::vector<float> differences;
     double decimatedRate = 0.0;
     int decimation = 1;
     int decimationCounter = 0;

@@ -384,6 +384,61 @@ TEST (ColourStage, NoSampleLeavesAboveTheRailCeiling)
     }
 }
 
+// The four-lane curves against the one-value curves they stand in for: the tube curve's
+// exponential and the bell depths are worked out in double precision, so they may differ by a
+// rounding step, no more; the rail clip is the same to the bit.
+TEST (ColourStage, FourLaneCurvesMatchTheOneValueCurves)
+{
+    const auto ulps = [] (float a, float b)
+    {
+        if (a == b || (std::isnan (a) && std::isnan (b)))
+            return 0.0f;
+
+        return std::abs (a - b) / std::max (std::numeric_limits<float>::min(), std::nextafter (std::abs (b), INFINITY) - std::abs (b));
+    };
+    std::vector<float> values;
+
+    for (auto x = -40.0f; x <= 40.0f; x += 0.0007f)
+        values.push_back (x);
+
+    for (const auto x : { 0.0f, -0.0f, 1.0e-30f, -1.0e-30f, 1.0e6f, -1.0e6f, 1.0e30f, -1.0e30f, railKnee, -railKnee, INFINITY, -INFINITY })
+        values.push_back (x);
+
+    for (size_t i = 0; i + 4 <= values.size(); i += 4)
+    {
+        const auto x = Voice::FloatQuad::load (values.data() + i);
+        float tube[4], solid[4], clipped[4];
+        Voice::ColourStage::tubeCurves (x).store (tube);
+        Voice::ColourStage::solidCurves (x).store (solid);
+        Voice::ColourStage::railClips (x).store (clipped);
+
+        for (size_t lane = 0; lane < 4; ++lane)
+        {
+            const auto v = values[i + lane];
+            const auto expectedTube = Voice::ColourStage::tubeCurve (v);
+            // Near its zero crossing the tube curve is a difference of nearly equal values.
+            ASSERT_TRUE (tube[lane] == expectedTube || std::abs (tube[lane] - expectedTube) <= 1.2e-7f) << v;
+            ASSERT_LE (ulps (solid[lane], Voice::ColourStage::solidCurve (v)), 1.0f) << v;
+            ASSERT_EQ (clipped[lane], Voice::railClip (v)) << v;
+        }
+    }
+
+    float nan[4];
+    Voice::ColourStage::railClips (Voice::FloatQuad::all (std::numeric_limits<float>::quiet_NaN())).store (nan);
+    EXPECT_EQ (nan[0], 0.0f);
+
+    for (auto e = -1.0f; e <= 0.0f; e += 1.0e-5f)
+    {
+        float powers[4];
+        Voice::powersOfTen (Voice::FloatQuad::all (e)).store (powers);
+        ASSERT_LE (ulps (powers[0], std::pow (10.0f, e)), 1.0f) << e;
+    }
+
+    float one[4];
+    Voice::powersOfTen (Voice::FloatQuad::all (0.0f)).store (one);
+    EXPECT_EQ (one[0], 1.0f);
+}
+
 // The stage's own oversampler against the library's, with a curve between up and down: the
 // same filters computed in the same order must give the same bits, in blocks of any size, with
 // signal falling into the range where filter states are flushed to zero. (In mono the library
