@@ -139,9 +139,26 @@ void Clarify::process (juce::AudioBuffer<float>& buffer, int channels, int numSa
     auto* left = buffer.getWritePointer (0);
     auto* right = channels > 1 ? buffer.getWritePointer (1) : nullptr;
 
+    for (int start = 0; start < numSamples; start += chunkLength)
+        processChunk (left + start, right != nullptr ? right + start : nullptr, juce::jmin (chunkLength, numSamples - start));
+
+    recoverFromOverflow();
+}
+
+// In three passes, each a short loop whose iterations overlap well: the analysis up to the
+// smoothed cuts, the bell depths, then the bells.
+void Clarify::processChunk (float* left, float* right, int numSamples) noexcept
+{
     const auto half = FloatQuad::all (0.5f);
     const auto averaging = FloatQuad::all (averageCoefficient);
     const auto cutSmoothing = FloatQuad::all (cutCoefficient);
+    float cuts[chunkLength][numBands];
+    float depths[chunkLength][numBands];
+    bool cutting[chunkLength];
+    SvfQuad first[2] { analysisFirst[0], analysisFirst[1] };
+    SvfQuad second[2] { analysisSecond[0], analysisSecond[1] };
+    SvfQuad highPass[2] { referenceHighPass[0], referenceHighPass[1] };
+    auto lowPass = referenceLowPass;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -149,12 +166,11 @@ void Clarify::process (juce::AudioBuffer<float>& buffer, int channels, int numSa
         const auto x1 = right != nullptr ? right[i] : x0;
 
         // The mean of the two channels' powers in each band (one band per lane) and in the reference.
-        const auto b0 = analysisSecond[0].bandPass (analysisFirst[0].bandPass (FloatQuad::all (x0)) * analysisFirst[0].k) * analysisSecond[0].k;
-        const auto b1 = analysisSecond[1].bandPass (analysisFirst[1].bandPass (FloatQuad::all (x1)) * analysisFirst[1].k) * analysisSecond[1].k;
+        const auto b0 = second[0].bandPass (first[0].bandPass (FloatQuad::all (x0)) * first[0].k) * second[0].k;
+        const auto b1 = second[1].bandPass (first[1].bandPass (FloatQuad::all (x1)) * first[1].k) * second[1].k;
         const auto bandPower = half * b0 * b0 + half * b1 * b1;
 
-        const auto pair = FloatQuad::of (x0, x1, x0, x1);
-        const auto r = referenceLowPass.lowPass (referenceHighPass[1].highPass (referenceHighPass[0].highPass (pair)));
+        const auto r = lowPass.lowPass (highPass[1].highPass (highPass[0].highPass (FloatQuad::of (x0, x1, x0, x1))));
         const auto halfSquares = half * r * r;
         const auto referencePower = halfSquares.first() + halfSquares.second();
 
@@ -191,27 +207,43 @@ void Clarify::process (juce::AudioBuffer<float>& buffer, int channels, int numSa
         const auto target = FloatQuad::load (cutTarget);
         const auto smoothed = target + (FloatQuad::load (cut) - target) * cutSmoothing;
         smoothed.store (cut);
-        auto y = pair;
+        smoothed.store (cuts[i]);
+        cutting[i] = cut[0] >= cutFloor || cut[1] >= cutFloor || cut[2] >= cutFloor || cut[3] >= cutFloor;
+    }
 
-        if (cut[0] >= cutFloor || cut[1] >= cutFloor || cut[2] >= cutFloor || cut[3] >= cutFloor)
+    std::copy (std::begin (first), std::end (first), std::begin (analysisFirst));
+    std::copy (std::begin (second), std::end (second), std::begin (analysisSecond));
+    std::copy (std::begin (highPass), std::end (highPass), std::begin (referenceHighPass));
+    referenceLowPass = lowPass;
+
+    // Bells of depth 10^(-cut/20).
+    for (int i = 0; i < numSamples; ++i)
+        if (cutting[i])
+            (FloatQuad::all (1.0f) - powersOfTen (FloatQuad::all (-0.05f) * FloatQuad::load (cuts[i]))).store (depths[i]);
+
+    // The cells as locals, so their states may stay in registers across the loop.
+    SvfQuad bells[numBands] { cutFilters[0], cutFilters[1], cutFilters[2], cutFilters[3] };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto y = FloatQuad::of (left[i], right != nullptr ? right[i] : left[i], 0.0f, 0.0f);
+
+        if (cutting[i])
         {
-            // Bells of depth 10^(-cut/20): the band-pass at unity peak gain, partly subtracted.
-            float depth[numBands];
-            (FloatQuad::all (1.0f) - powersOfTen (FloatQuad::all (-0.05f) * smoothed)).store (depth);
-
             for (int band = 0; band < numBands; ++band)
             {
-                auto& cells = cutFilters[band];
+                // The band-pass at unity peak gain, partly subtracted.
+                auto& cells = bells[band];
 
-                if (cut[band] >= cutFloor)
-                    y = y - FloatQuad::all (depth[band]) * cells.k * cells.bandPass (y);
+                if (cuts[i][band] >= cutFloor)
+                    y = y - FloatQuad::all (depths[i][band]) * cells.k * cells.bandPass (y);
                 else
                     cells.bandPass (y);
             }
         }
         else
         {
-            for (auto& cells : cutFilters)
+            for (auto& cells : bells)
                 cells.bandPass (y);
         }
 
@@ -221,7 +253,7 @@ void Clarify::process (juce::AudioBuffer<float>& buffer, int channels, int numSa
             right[i] = y.second();
     }
 
-    recoverFromOverflow();
+    std::copy (std::begin (bells), std::end (bells), std::begin (cutFilters));
 }
 
 void Clarify::updateCutTargets() noexcept

@@ -92,6 +92,9 @@ public:
     const PitchTracker& pitch() const noexcept { return pitchTracker; }
 
 private:
+    static constexpr int chunkLength = 64;
+
+    void processChunk (float* left, float* right, int numSamples) noexcept;
     void updateCutTargets() noexcept;
     void recoverFromOverflow() noexcept;
 
@@ -109,7 +112,7 @@ private:
     // section of channel 0 and of channel 1.
     SvfQuad analysisFirst[2];
     SvfQuad analysisSecond[2];
-    // Per band, lanes channel 0, channel 1 (and the two again, unused).
+    // Per band, lanes channel 0, channel 1 (the other two unused).
     SvfQuad cutFilters[numBands];
     // Lanes channel 0, channel 1 (and the two again): the Q 0.5412 section, the Q 1.3066 section,
     // then the low-pass.

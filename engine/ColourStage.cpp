@@ -197,13 +197,43 @@ FloatQuad ColourStage::tubeCurves (FloatQuad x) noexcept
 
 FloatQuad ColourStage::solidCurves (FloatQuad x) noexcept
 {
+    const auto a = FloatQuad::all (1.0f) + FloatQuad::abs (x * x * x);
+#if VOICE_FLOAT_QUAD_SSE
+    // Cube roots of a >= 1: a first guess from the float's bits (a third of the exponent),
+    // then two Halley steps in double precision (each cubes the relative error, from about 5 %
+    // to below 1e-12), rounded once to float.
+    const auto bits = _mm_cvtps_epi32 (_mm_mul_ps (_mm_cvtepi32_ps (_mm_castps_si128 (a.v)), _mm_set1_ps (1.0f / 3.0f)));
+    const auto guess = _mm_castsi128_ps (_mm_add_epi32 (bits, _mm_set1_epi32 (0x2a5137a0)));
+
+    const auto refine = [] (__m128d root, __m128d value)
+    {
+        for (int step = 0; step < 2; ++step)
+        {
+            const auto cube = _mm_mul_pd (_mm_mul_pd (root, root), root);
+            root = _mm_div_pd (_mm_mul_pd (root, _mm_add_pd (cube, _mm_add_pd (value, value))),
+                               _mm_add_pd (_mm_add_pd (cube, cube), value));
+        }
+
+        return _mm_cvtpd_ps (root);
+    };
+
+    const auto low = refine (_mm_cvtps_pd (guess), _mm_cvtps_pd (a.v));
+    const auto high = refine (_mm_cvtps_pd (_mm_movehl_ps (guess, guess)), _mm_cvtps_pd (_mm_movehl_ps (a.v, a.v)));
+    auto roots = _mm_movelh_ps (low, high);
+
+    // The cube root of infinity is infinity (the steps would make it a NaN).
+    const auto infinite = _mm_cmpeq_ps (a.v, _mm_set1_ps (std::numeric_limits<float>::infinity()));
+    roots = _mm_or_ps (_mm_and_ps (infinite, a.v), _mm_andnot_ps (infinite, roots));
+    return x / FloatQuad { roots };
+#else
     float roots[4];
-    (FloatQuad::all (1.0f) + FloatQuad::abs (x * x * x)).store (roots);
+    a.store (roots);
 
     for (auto& r : roots)
         r = std::cbrt (r);
 
     return x / FloatQuad::load (roots);
+#endif
 }
 
 FloatQuad ColourStage::railClips (FloatQuad x) noexcept

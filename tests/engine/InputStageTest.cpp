@@ -418,7 +418,12 @@ TEST (ColourStage, FourLaneCurvesMatchTheOneValueCurves)
             const auto expectedTube = Voice::ColourStage::tubeCurve (v);
             // Near its zero crossing the tube curve is a difference of nearly equal values.
             ASSERT_TRUE (tube[lane] == expectedTube || std::abs (tube[lane] - expectedTube) <= 1.2e-7f) << v;
-            ASSERT_LE (ulps (solid[lane], Voice::ColourStage::solidCurve (v)), 1.0f) << v;
+            // The library's cbrtf is itself up to a step off; against the exact value on the same
+            // float argument, ours is within a step.
+            const auto cubed = 1.0f + std::abs (v * v * v);
+            const auto exactSolid = (float) ((double) v / std::cbrt ((double) cubed));
+            ASSERT_LE (ulps (solid[lane], exactSolid), 1.0f) << v;
+            ASSERT_LE (ulps (solid[lane], Voice::ColourStage::solidCurve (v)), 2.0f) << v;
             ASSERT_EQ (clipped[lane], Voice::railClip (v)) << v;
         }
     }
