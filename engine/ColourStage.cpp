@@ -88,7 +88,7 @@ float driveToGain (float drive) noexcept
 }
 } // namespace
 
-bool HalfBandPaths::design (float transitionWidth, float stopbandDb)
+bool HalfBandPaths::design (float transitionWidth, float stopbandDb, int directSections, int delayedSections)
 {
     const auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidth, stopbandDb);
 
@@ -97,11 +97,8 @@ bool HalfBandPaths::design (float transitionWidth, float stopbandDb)
     const auto direct = structure.directPath.size();
     const auto delayedCount = juce::jmax (0, structure.delayedPath.size() - 1);
 
-    if (direct > maxSections || delayedCount > direct)
+    if (direct != directSections || delayedCount != delayedSections)
         return false;
-
-    sections = direct;
-    delayedSections = delayedCount;
 
     for (int n = 0; n < maxSections; ++n)
     {
@@ -129,10 +126,11 @@ void HalfBandPaths::flushTinyStates() noexcept
 float HalfBandOversampler::prepare()
 {
     auto designed = true;
-    designed = upFirst.design (halfBandStages[0].widthUp, halfBandStages[0].stopbandUp) && designed;
-    designed = downFirst.design (halfBandStages[0].widthDown, halfBandStages[0].stopbandDown) && designed;
-    designed = upSecond.design (halfBandStages[1].widthUp, halfBandStages[1].stopbandUp) && designed;
-    designed = downSecond.design (halfBandStages[1].widthDown, halfBandStages[1].stopbandDown) && designed;
+    // The section counts the processing is unrolled for.
+    designed = upFirst.design (halfBandStages[0].widthUp, halfBandStages[0].stopbandUp, 4, 3) && designed;
+    designed = downFirst.design (halfBandStages[0].widthDown, halfBandStages[0].stopbandDown, 3, 3) && designed;
+    designed = upSecond.design (halfBandStages[1].widthUp, halfBandStages[1].stopbandUp, 3, 2) && designed;
+    designed = downSecond.design (halfBandStages[1].widthDown, halfBandStages[1].stopbandDown, 2, 2) && designed;
     jassert (designed);
     juce::ignoreUnused (designed);
     reset();
@@ -400,7 +398,9 @@ void ColourStage::processChunk (float* const* channelData, int channels, int num
     delayClean (cleanPath, channels, numSamples);
 
     // In mono, channel 1's filters follow channel 0, ready should a second channel come.
+    // The filters work on a local copy, which the compiler may keep in registers.
     const auto stereo = channels > 1;
+    auto filters = oversampler;
     auto* left = channelData[0];
     auto* right = stereo ? channelData[1] : nullptr;
 
@@ -409,7 +409,7 @@ void ColourStage::processChunk (float* const* channelData, int channels, int num
         const auto x0 = left[i];
         const auto x1 = stereo ? right[i] : x0;
         FloatQuad first, second;
-        oversampler.up (x0, x1, first, second);
+        filters.up (x0, x1, first, second);
 
         const auto g = FloatQuad::all (driveGains[(size_t) i]);
         const auto tubeAmount = tubeWeights[(size_t) i];
@@ -430,14 +430,15 @@ void ColourStage::processChunk (float* const* channelData, int channels, int num
         };
 
         float y0, y1;
-        oversampler.down (shape (first), shape (second), y0, y1);
+        filters.down (shape (first), shape (second), y0, y1);
         left[i] = y0;
 
         if (stereo)
             right[i] = y1;
     }
 
-    oversampler.flushTinyStates();
+    filters.flushTinyStates();
+    oversampler = filters;
 
     auto poisoned = false;
 

@@ -15,18 +15,20 @@ namespace Voice
 class HalfBandPaths
 {
 public:
-    static constexpr int maxSections = 8;
+    static constexpr int maxSections = 4;
 
-    // Returns false when the design has more sections than this class holds.
-    bool design (float transitionWidth, float stopbandDb);
+    // Returns false unless the design has the given numbers of all-pass sections.
+    bool design (float transitionWidth, float stopbandDb, int directSections, int delayedSections);
     void clear() noexcept;
     // The library flushes filter states below 1e-8 to zero after every block; so do we.
     void flushTinyStates() noexcept;
 
     // Both paths on their inputs: returns the direct outputs in lanes 0-1 and the delayed
-    // outputs in lanes 2-3.
+    // outputs in lanes 2-3. The section counts are fixed by the design, so the loops unroll.
+    template <int directSections, int delayedSections>
     FloatQuad run (FloatQuad input) noexcept
     {
+        static_assert (delayedSections <= directSections && directSections <= maxSections);
         auto x = input;
 
         for (int n = 0; n < delayedSections; ++n)
@@ -34,7 +36,7 @@ public:
 
         const auto delayed = x;
 
-        for (int n = delayedSections; n < sections; ++n)
+        for (int n = delayedSections; n < directSections; ++n)
             x = section (n, x);
 
         return FloatQuad::lowThenHigh (x, delayed);
@@ -52,8 +54,6 @@ private:
     // the last section, whose output they do not use.
     FloatQuad alpha[maxSections] {};
     FloatQuad state[maxSections] {};
-    int sections = 0;
-    int delayedSections = 0;
 };
 
 // 4x oversampling by two 2x half-band stages with the library's maximum-quality IIR design,
@@ -70,22 +70,22 @@ public:
     // frame 0 channel 0, channel 1, frame 1 channel 0, channel 1), second frames 2 and 3.
     void up (float x0, float x1, FloatQuad& first, FloatQuad& second) noexcept
     {
-        const auto twice = upFirst.run (FloatQuad::of (x0, x1, x0, x1));
-        first = upSecond.run (FloatQuad::lowPair (twice));
-        second = upSecond.run (FloatQuad::highPair (twice));
+        const auto twice = upFirst.run<4, 3> (FloatQuad::of (x0, x1, x0, x1));
+        first = upSecond.run<3, 2> (FloatQuad::lowPair (twice));
+        second = upSecond.run<3, 2> (FloatQuad::highPair (twice));
     }
 
     // The four oversampled frames, laid out as up() gives them, back to one frame.
     void down (FloatQuad first, FloatQuad second, float& y0, float& y1) noexcept
     {
         const auto half = FloatQuad::all (0.5f);
-        const auto a = downSecond.run (first);
+        const auto a = downSecond.run<2, 2> (first);
         const auto twiceA = (secondDelay + a) * half;
-        const auto b = downSecond.run (second);
+        const auto b = downSecond.run<2, 2> (second);
         const auto twiceB = (FloatQuad::highPair (a) + b) * half;
         secondDelay = FloatQuad::highPair (b);
 
-        const auto c = downFirst.run (FloatQuad::lowPairs (twiceA, twiceB));
+        const auto c = downFirst.run<3, 3> (FloatQuad::lowPairs (twiceA, twiceB));
         const auto out = (firstDelay + c) * half;
         firstDelay = FloatQuad::highPair (c);
         y0 = out.first();
