@@ -445,17 +445,26 @@ void ColourStage::processChunk (float* const* channelData, int channels, int num
     for (int c = 0; c < channels; ++c)
     {
         auto* samples = channelData[c];
+        const auto* delayedClean = cleanPath[c];
+        const auto* tubeAmounts = tubeWeights.data();
+        const auto* solidAmounts = solidWeights.data();
+        const auto coefficient = dcCoefficient;
+        // The blocker's history as locals: kept in registers, not stored back every sample.
+        auto in = dcIn[c];
+        auto out = dcOut[c];
 
         for (int i = 0; i < numSamples; ++i)
         {
             const auto s = samples[i];
-            const auto u = s - dcIn[c] + dcCoefficient * dcOut[c];
-            dcIn[c] = s;
-            dcOut[c] = u;
-            const auto cleanWeight = 1.0f - tubeWeights[(size_t) i] - solidWeights[(size_t) i];
-            samples[i] = railClip (u + cleanWeight * cleanPath[c][i]);
+            const auto u = s - in + coefficient * out;
+            in = s;
+            out = u;
+            const auto cleanWeight = 1.0f - tubeAmounts[i] - solidAmounts[i];
+            samples[i] = railClip (u + cleanWeight * delayedClean[i]);
         }
 
+        dcIn[c] = in;
+        dcOut[c] = out;
         poisoned = poisoned || ! std::isfinite (dcOut[c]);
     }
 
