@@ -159,6 +159,13 @@ void Clarify::processChunk (float* left, float* right, int numSamples) noexcept
     SvfQuad second[2] { analysisSecond[0], analysisSecond[1] };
     SvfQuad highPass[2] { referenceHighPass[0], referenceHighPass[1] };
     auto lowPass = referenceLowPass;
+    auto fast = fastPower;
+    auto peak = peakPower;
+    auto energies = FloatQuad::load (bandEnergy);
+    auto reference = referenceEnergy;
+    auto voicedCount = voicedSamples;
+    auto targets = FloatQuad::load (cutTarget);
+    auto smoothed = FloatQuad::load (cut);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -175,16 +182,15 @@ void Clarify::processChunk (float* left, float* right, int numSamples) noexcept
         const auto referencePower = halfSquares.first() + halfSquares.second();
 
         const auto power = 0.5f * (x0 * x0 + x1 * x1);
-        fastPower = power + (fastPower - power) * fastCoefficient;
-        peakPower = juce::jmax (peakPower * peakCoefficient, fastPower);
-        const auto voiced = fastPower > gateAbsolute && fastPower > peakPower * gateRelative;
+        fast = power + (fast - power) * fastCoefficient;
+        peak = juce::jmax (peak * peakCoefficient, fast);
+        const auto voiced = fast > gateAbsolute && fast > peak * gateRelative;
 
         if (voiced)
         {
-            const auto energy = FloatQuad::load (bandEnergy);
-            (bandPower + (energy - bandPower) * averaging).store (bandEnergy);
-            referenceEnergy = referencePower + (referenceEnergy - referencePower) * averageCoefficient;
-            voicedSamples += 1.0f;
+            energies = bandPower + (energies - bandPower) * averaging;
+            reference = referencePower + (reference - referencePower) * averageCoefficient;
+            voicedCount += 1.0f;
             holdCounter = 0;
         }
         else if (holdCounter < holdLength)
@@ -197,24 +203,33 @@ void Clarify::processChunk (float* left, float* right, int numSamples) noexcept
         if (analysisCountdown <= 1)
         {
             analysisCountdown = analysisInterval;
+            energies.store (bandEnergy);
+            referenceEnergy = reference;
+            voicedSamples = voicedCount;
             updateCutTargets();
+            targets = FloatQuad::load (cutTarget);
         }
         else
         {
             --analysisCountdown;
         }
 
-        const auto target = FloatQuad::load (cutTarget);
-        const auto smoothed = target + (FloatQuad::load (cut) - target) * cutSmoothing;
-        smoothed.store (cut);
+        smoothed = targets + (smoothed - targets) * cutSmoothing;
         smoothed.store (cuts[i]);
-        cutting[i] = cut[0] >= cutFloor || cut[1] >= cutFloor || cut[2] >= cutFloor || cut[3] >= cutFloor;
+        cutting[i] = cuts[i][0] >= cutFloor || cuts[i][1] >= cutFloor || cuts[i][2] >= cutFloor || cuts[i][3] >= cutFloor;
     }
+
+    energies.store (bandEnergy);
+    referenceEnergy = reference;
+    voicedSamples = voicedCount;
+    smoothed.store (cut);
 
     std::copy (std::begin (first), std::end (first), std::begin (analysisFirst));
     std::copy (std::begin (second), std::end (second), std::begin (analysisSecond));
     std::copy (std::begin (highPass), std::end (highPass), std::begin (referenceHighPass));
     referenceLowPass = lowPass;
+    fastPower = fast;
+    peakPower = peak;
 
     // Bells of depth 10^(-cut/20).
     for (int i = 0; i < numSamples; ++i)

@@ -80,28 +80,6 @@ bool PitchTracker::isFinite() const noexcept
     return std::isfinite (pitchLowPass[0].ic1eq + pitchLowPass[0].ic2eq + pitchLowPass[1].ic1eq + pitchLowPass[1].ic2eq);
 }
 
-void PitchTracker::process (float x, bool voiced) noexcept
-{
-    const auto m = pitchLowPass[1].lowPass (pitchLowPass[0].lowPass (x));
-
-    if (++decimationCounter < decimation || ring.empty())
-        return;
-
-    const auto size = (int) ring.size();
-    ring[(size_t) writeIndex] = m;
-    writeIndex = writeIndex + 1 == size ? 0 : writeIndex + 1;
-    filled = juce::jmin (filled + 1, size);
-    decimationCounter = 0;
-
-    if (++hopCounter < hop)
-        return;
-
-    hopCounter = 0;
-
-    if (filled >= size && voiced)
-        estimate();
-}
-
 void PitchTracker::estimate() noexcept
 {
     const auto size = ring.size();

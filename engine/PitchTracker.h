@@ -17,7 +17,27 @@ public:
     void reset() noexcept;
 
     // One input sample (the mono mix); voiced says whether an estimate may be taken now.
-    void process (float x, bool voiced) noexcept;
+    void process (float x, bool voiced) noexcept
+    {
+        const auto m = pitchLowPass[1].lowPass (pitchLowPass[0].lowPass (x));
+
+        if (++decimationCounter < decimation || ring.empty())
+            return;
+
+        const auto size = (int) ring.size();
+        ring[(size_t) writeIndex] = m;
+        writeIndex = writeIndex + 1 == size ? 0 : writeIndex + 1;
+        filled = filled + 1 < size ? filled + 1 : size;
+        decimationCounter = 0;
+
+        if (++hopCounter < hop)
+            return;
+
+        hopCounter = 0;
+
+        if (filled >= size && voiced)
+            estimate();
+    }
 
     bool hasPitch() const noexcept { return pitchValid; }
     float pitchHz() const noexcept;
