@@ -45,7 +45,20 @@ float coefficientFor (double seconds, double sampleRate) noexcept
 {
     return (float) std::exp (-1.0 / (seconds * sampleRate));
 }
+
+Svf cellAt (double frequency, double sampleRate, float damping) noexcept
+{
+    Svf cell;
+    cell.setCoefficients (frequency, sampleRate, damping);
+    return cell;
+}
+
 } // namespace
+
+FloatQuad powersOfTen (FloatQuad exponents) noexcept
+{
+    return powersOfTwoTimes (exponents, 3.32192809488736234787);
+}
 
 void Clarify::prepare (double newSampleRate)
 {
@@ -56,21 +69,26 @@ void Clarify::prepare (double newSampleRate)
     peakCoefficient = coefficientFor (peakSeconds, sampleRate);
     holdLength = std::isfinite (sampleRate) && sampleRate > 0.0 ? (int) (holdSeconds * sampleRate) : 0;
 
+    Svf bands[numBands];
+
     for (int band = 0; band < numBands; ++band)
     {
-        for (int cell = 0; cell < 4; ++cell)
-            analysis[band * 4 + cell].setCoefficients (bandFrequency[band], sampleRate, bandDamping);
+        bands[band] = cellAt (bandFrequency[band], sampleRate, bandDamping);
+        cutFilters[band].setCells (bands[band], bands[band], bands[band], bands[band]);
+    }
 
+    for (auto* cells : { analysisFirst, analysisSecond })
         for (int channel = 0; channel < 2; ++channel)
-            cutFilters[band * 2 + channel].setCoefficients (bandFrequency[band], sampleRate, bandDamping);
+            cells[channel].setCells (bands[0], bands[1], bands[2], bands[3]);
+
+    for (int section = 0; section < 2; ++section)
+    {
+        const auto cell = cellAt (referenceHighPassFrequency, sampleRate, referenceHighPassDamping[section]);
+        referenceHighPass[section].setCells (cell, cell, cell, cell);
     }
 
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        referenceHighPass[channel].setCoefficients (referenceHighPassFrequency, sampleRate, referenceHighPassDamping[0]);
-        referenceHighPass[2 + channel].setCoefficients (referenceHighPassFrequency, sampleRate, referenceHighPassDamping[1]);
-        referenceLowPass[channel].setCoefficients (referenceLowPassFrequency, sampleRate, referenceLowPassDamping);
-    }
+    const auto lowPass = cellAt (referenceLowPassFrequency, sampleRate, referenceLowPassDamping);
+    referenceLowPass.setCells (lowPass, lowPass, lowPass, lowPass);
 
     pitchTracker.prepare (sampleRate);
     reset();
@@ -88,17 +106,19 @@ void Clarify::prepare (double newSampleRate)
 
 void Clarify::reset() noexcept
 {
-    for (auto& cell : analysis)
-        cell.clear();
+    for (auto& cells : analysisFirst)
+        cells.clear();
 
-    for (auto& cell : cutFilters)
-        cell.clear();
+    for (auto& cells : analysisSecond)
+        cells.clear();
 
-    for (auto& cell : referenceHighPass)
-        cell.clear();
+    for (auto& cells : cutFilters)
+        cells.clear();
 
-    for (auto& cell : referenceLowPass)
-        cell.clear();
+    for (auto& cells : referenceHighPass)
+        cells.clear();
+
+    referenceLowPass.clear();
 
     pitchTracker.reset();
 }
@@ -119,41 +139,58 @@ void Clarify::process (juce::AudioBuffer<float>& buffer, int channels, int numSa
     auto* left = buffer.getWritePointer (0);
     auto* right = channels > 1 ? buffer.getWritePointer (1) : nullptr;
 
+    for (int start = 0; start < numSamples; start += chunkLength)
+        processChunk (left + start, right != nullptr ? right + start : nullptr, juce::jmin (chunkLength, numSamples - start));
+
+    recoverFromOverflow();
+}
+
+// In three passes, each a short loop whose iterations overlap well: the analysis up to the
+// smoothed cuts, the bell depths, then the bells.
+void Clarify::processChunk (float* left, float* right, int numSamples) noexcept
+{
+    const auto half = FloatQuad::all (0.5f);
+    const auto averaging = FloatQuad::all (averageCoefficient);
+    const auto cutSmoothing = FloatQuad::all (cutCoefficient);
+    float cuts[chunkLength][numBands];
+    float depths[chunkLength][numBands];
+    bool cutting[chunkLength];
+    SvfQuad first[2] { analysisFirst[0], analysisFirst[1] };
+    SvfQuad second[2] { analysisSecond[0], analysisSecond[1] };
+    SvfQuad highPass[2] { referenceHighPass[0], referenceHighPass[1] };
+    auto lowPass = referenceLowPass;
+    auto fast = fastPower;
+    auto peak = peakPower;
+    auto energies = FloatQuad::load (bandEnergy);
+    auto reference = referenceEnergy;
+    auto voicedCount = voicedSamples;
+    auto targets = FloatQuad::load (cutTarget);
+    auto smoothed = FloatQuad::load (cut);
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const float x[2] { left[i], right != nullptr ? right[i] : left[i] };
+        const auto x0 = left[i];
+        const auto x1 = right != nullptr ? right[i] : x0;
 
-        // The mean of the two channels' powers in each band and in the reference.
-        float bandPower[numBands] {};
-        auto referencePower = 0.0f;
+        // The mean of the two channels' powers in each band (one band per lane) and in the reference.
+        const auto b0 = second[0].bandPass (first[0].bandPass (FloatQuad::all (x0)) * first[0].k) * second[0].k;
+        const auto b1 = second[1].bandPass (first[1].bandPass (FloatQuad::all (x1)) * first[1].k) * second[1].k;
+        const auto bandPower = half * b0 * b0 + half * b1 * b1;
 
-        for (int c = 0; c < 2; ++c)
-        {
-            for (int band = 0; band < numBands; ++band)
-            {
-                auto& first = analysis[band * 4 + c];
-                auto& second = analysis[band * 4 + 2 + c];
-                const auto b = second.bandPass (first.bandPass (x[c]) * first.k) * second.k;
-                bandPower[band] += 0.5f * b * b;
-            }
+        const auto r = lowPass.lowPass (highPass[1].highPass (highPass[0].highPass (FloatQuad::of (x0, x1, x0, x1))));
+        const auto halfSquares = half * r * r;
+        const auto referencePower = halfSquares.first() + halfSquares.second();
 
-            const auto highPassed = referenceHighPass[2 + c].highPass (referenceHighPass[c].highPass (x[c]));
-            const auto r = referenceLowPass[c].lowPass (highPassed);
-            referencePower += 0.5f * r * r;
-        }
-
-        const auto power = 0.5f * (x[0] * x[0] + x[1] * x[1]);
-        fastPower = power + (fastPower - power) * fastCoefficient;
-        peakPower = juce::jmax (peakPower * peakCoefficient, fastPower);
-        const auto voiced = fastPower > gateAbsolute && fastPower > peakPower * gateRelative;
+        const auto power = 0.5f * (x0 * x0 + x1 * x1);
+        fast = power + (fast - power) * fastCoefficient;
+        peak = juce::jmax (peak * peakCoefficient, fast);
+        const auto voiced = fast > gateAbsolute && fast > peak * gateRelative;
 
         if (voiced)
         {
-            for (int band = 0; band < numBands; ++band)
-                bandEnergy[band] = bandPower[band] + (bandEnergy[band] - bandPower[band]) * averageCoefficient;
-
-            referenceEnergy = referencePower + (referenceEnergy - referencePower) * averageCoefficient;
-            voicedSamples += 1.0f;
+            energies = bandPower + (energies - bandPower) * averaging;
+            reference = referencePower + (reference - referencePower) * averageCoefficient;
+            voicedCount += 1.0f;
             holdCounter = 0;
         }
         else if (holdCounter < holdLength)
@@ -161,47 +198,77 @@ void Clarify::process (juce::AudioBuffer<float>& buffer, int channels, int numSa
             ++holdCounter;
         }
 
-        pitchTracker.process (0.5f * (x[0] + x[1]), voiced);
+        pitchTracker.process (0.5f * (x0 + x1), voiced);
 
         if (analysisCountdown <= 1)
         {
             analysisCountdown = analysisInterval;
+            energies.store (bandEnergy);
+            referenceEnergy = reference;
+            voicedSamples = voicedCount;
             updateCutTargets();
+            targets = FloatQuad::load (cutTarget);
         }
         else
         {
             --analysisCountdown;
         }
 
-        float y[2] { x[0], x[1] };
-
-        for (int band = 0; band < numBands; ++band)
-        {
-            cut[band] = cutTarget[band] + (cut[band] - cutTarget[band]) * cutCoefficient;
-            auto* cells = cutFilters + band * 2;
-
-            if (cut[band] >= cutFloor)
-            {
-                // A bell of depth 10^(-cut/20): the band-pass at unity peak gain, partly subtracted.
-                const auto depth = 1.0f - std::pow (10.0f, -0.05f * cut[band]);
-
-                for (int c = 0; c < 2; ++c)
-                    y[c] -= depth * cells[c].k * cells[c].bandPass (y[c]);
-            }
-            else
-            {
-                for (int c = 0; c < 2; ++c)
-                    cells[c].process (y[c]);
-            }
-        }
-
-        left[i] = y[0];
-
-        if (right != nullptr)
-            right[i] = y[1];
+        smoothed = targets + (smoothed - targets) * cutSmoothing;
+        smoothed.store (cuts[i]);
+        cutting[i] = cuts[i][0] >= cutFloor || cuts[i][1] >= cutFloor || cuts[i][2] >= cutFloor || cuts[i][3] >= cutFloor;
     }
 
-    recoverFromOverflow();
+    energies.store (bandEnergy);
+    referenceEnergy = reference;
+    voicedSamples = voicedCount;
+    smoothed.store (cut);
+
+    std::copy (std::begin (first), std::end (first), std::begin (analysisFirst));
+    std::copy (std::begin (second), std::end (second), std::begin (analysisSecond));
+    std::copy (std::begin (highPass), std::end (highPass), std::begin (referenceHighPass));
+    referenceLowPass = lowPass;
+    fastPower = fast;
+    peakPower = peak;
+
+    // Bells of depth 10^(-cut/20).
+    for (int i = 0; i < numSamples; ++i)
+        if (cutting[i])
+            (FloatQuad::all (1.0f) - powersOfTen (FloatQuad::all (-0.05f) * FloatQuad::load (cuts[i]))).store (depths[i]);
+
+    // The cells as locals, so their states may stay in registers across the loop.
+    SvfQuad bells[numBands] { cutFilters[0], cutFilters[1], cutFilters[2], cutFilters[3] };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto y = FloatQuad::of (left[i], right != nullptr ? right[i] : left[i], 0.0f, 0.0f);
+
+        if (cutting[i])
+        {
+            for (int band = 0; band < numBands; ++band)
+            {
+                // The band-pass at unity peak gain, partly subtracted.
+                auto& cells = bells[band];
+
+                if (cuts[i][band] >= cutFloor)
+                    y = y - FloatQuad::all (depths[i][band]) * cells.k * cells.bandPass (y);
+                else
+                    cells.bandPass (y);
+            }
+        }
+        else
+        {
+            for (auto& cells : bells)
+                cells.bandPass (y);
+        }
+
+        left[i] = y.first();
+
+        if (right != nullptr)
+            right[i] = y.second();
+    }
+
+    std::copy (std::begin (bells), std::end (bells), std::begin (cutFilters));
 }
 
 void Clarify::updateCutTargets() noexcept
@@ -235,16 +302,17 @@ void Clarify::recoverFromOverflow() noexcept
     for (int band = 0; band < numBands; ++band)
         sum += bandEnergy[band] + cut[band];
 
-    const auto addStates = [&sum] (const auto& cells)
-    {
-        for (const auto& cell : cells)
-            sum += cell.ic1eq + cell.ic2eq;
-    };
+    auto states = FloatQuad::all (0.0f);
+    const auto addStates = [&states] (const SvfQuad& cells) { states = states + cells.ic1eq + cells.ic2eq; };
 
-    addStates (analysis);
-    addStates (cutFilters);
-    addStates (referenceHighPass);
+    for (const auto* cells : { analysisFirst, analysisSecond, cutFilters, referenceHighPass })
+        for (int n = 0; n < (cells == cutFilters ? numBands : 2); ++n)
+            addStates (cells[n]);
+
     addStates (referenceLowPass);
+    float lanes[4];
+    states.store (lanes);
+    sum += lanes[0] + lanes[1] + lanes[2] + lanes[3];
 
     if (std::isfinite (sum) && pitchTracker.isFinite())
         return;

@@ -1,5 +1,7 @@
 #include "engine/ColourStage.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,6 +17,32 @@ constexpr double dcBlockerFrequency = 8.0;
 // Two 2x stages.
 constexpr size_t oversamplingOrder = 2;
 constexpr int oversamplingFactor = 4;
+
+// The library's maximum-quality half-band IIR settings, per 2x stage: transition width and
+// stop-band attenuation for the way up and the way down.
+struct HalfBandSettings
+{
+    float widthUp, stopbandUp, widthDown, stopbandDown;
+};
+
+constexpr HalfBandSettings halfBandStages[oversamplingOrder] { { 0.05f, -90.0f, 0.06f, -75.0f },
+                                                               { 0.10f, -80.0f, 0.12f, -65.0f } };
+
+float flushedTiny (float x) noexcept
+{
+    return x < -1.0e-8f || x > 1.0e-8f ? x : 0.0f;
+}
+
+FloatQuad flushedTiny (FloatQuad q) noexcept
+{
+    float lanes[4];
+    q.store (lanes);
+
+    for (auto& x : lanes)
+        x = flushedTiny (x);
+
+    return FloatQuad::load (lanes);
+}
 
 struct Rail
 {
@@ -60,6 +88,74 @@ float driveToGain (float drive) noexcept
 }
 } // namespace
 
+bool HalfBandPaths::design (float transitionWidth, float stopbandDb, int directSections, int delayedSections)
+{
+    const auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidth, stopbandDb);
+
+    // The delayed path starts with its pure one-sample delay, which the polyphase form takes
+    // care of; its all-pass sections follow.
+    const auto direct = structure.directPath.size();
+    const auto delayedCount = juce::jmax (0, structure.delayedPath.size() - 1);
+
+    if (direct != directSections || delayedCount != delayedSections)
+        return false;
+
+    for (int n = 0; n < maxSections; ++n)
+    {
+        const auto a = n < direct ? structure.directPath.getObjectPointer (n)->coefficients[0] : 0.0f;
+        const auto b = n < delayedCount ? structure.delayedPath.getObjectPointer (n + 1)->coefficients[0] : 0.0f;
+        alpha[n] = FloatQuad::of (a, a, b, b);
+    }
+
+    clear();
+    return true;
+}
+
+void HalfBandPaths::clear() noexcept
+{
+    for (auto& s : state)
+        s = FloatQuad::all (0.0f);
+}
+
+void HalfBandPaths::flushTinyStates() noexcept
+{
+    for (auto& s : state)
+        s = flushedTiny (s);
+}
+
+float HalfBandOversampler::prepare()
+{
+    auto designed = true;
+    // The section counts the processing is unrolled for.
+    designed = upFirst.design (halfBandStages[0].widthUp, halfBandStages[0].stopbandUp, 4, 3) && designed;
+    designed = downFirst.design (halfBandStages[0].widthDown, halfBandStages[0].stopbandDown, 3, 3) && designed;
+    designed = upSecond.design (halfBandStages[1].widthUp, halfBandStages[1].stopbandUp, 3, 2) && designed;
+    designed = downSecond.design (halfBandStages[1].widthDown, halfBandStages[1].stopbandDown, 2, 2) && designed;
+    jassert (designed);
+    juce::ignoreUnused (designed);
+    reset();
+
+    // The latency as the library states it for this very design.
+    const juce::dsp::Oversampling<float> reference (2, oversamplingOrder, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                                    true, false);
+    return reference.getLatencyInSamples();
+}
+
+void HalfBandOversampler::reset() noexcept
+{
+    for (auto* paths : { &upFirst, &upSecond, &downSecond, &downFirst })
+        paths->clear();
+
+    secondDelay = FloatQuad::all (0.0f);
+    firstDelay = FloatQuad::all (0.0f);
+}
+
+void HalfBandOversampler::flushTinyStates() noexcept
+{
+    for (auto* paths : { &upFirst, &upSecond, &downSecond, &downFirst })
+        paths->flushTinyStates();
+}
+
 float railClip (float x) noexcept
 {
     const auto& r = rail();
@@ -86,6 +182,72 @@ float ColourStage::solidCurve (float x) noexcept
     return x / std::cbrt (1.0f + std::abs (x * x * x));
 }
 
+FloatQuad ColourStage::tubeCurves (FloatQuad x) noexcept
+{
+    const auto& shape = tubeShape();
+    const auto one = FloatQuad::all (1.0f);
+    const auto two = FloatQuad::all (2.0f);
+    const auto biased = x + FloatQuad::all (0.3f);
+    const auto exponential = powersOfTwoTimes (two * FloatQuad::abs (biased), 1.44269504088896340736);
+    const auto t = FloatQuad::withSignOf (one - two / (exponential + one), biased);
+    return (t - FloatQuad::all (shape.tanhBias)) * FloatQuad::all (shape.scale);
+}
+
+FloatQuad ColourStage::solidCurves (FloatQuad x) noexcept
+{
+    const auto a = FloatQuad::all (1.0f) + FloatQuad::abs (x * x * x);
+#if VOICE_FLOAT_QUAD_SSE
+    // Cube roots of a >= 1: a first guess from the float's bits (a third of the exponent),
+    // then two Halley steps in double precision (each cubes the relative error, from about 5 %
+    // to below 1e-12), rounded once to float.
+    const auto bits = _mm_cvtps_epi32 (_mm_mul_ps (_mm_cvtepi32_ps (_mm_castps_si128 (a.v)), _mm_set1_ps (1.0f / 3.0f)));
+    const auto guess = _mm_castsi128_ps (_mm_add_epi32 (bits, _mm_set1_epi32 (0x2a5137a0)));
+
+    const auto refine = [] (__m128d root, __m128d value)
+    {
+        for (int step = 0; step < 2; ++step)
+        {
+            const auto cube = _mm_mul_pd (_mm_mul_pd (root, root), root);
+            root = _mm_div_pd (_mm_mul_pd (root, _mm_add_pd (cube, _mm_add_pd (value, value))),
+                               _mm_add_pd (_mm_add_pd (cube, cube), value));
+        }
+
+        return _mm_cvtpd_ps (root);
+    };
+
+    const auto low = refine (_mm_cvtps_pd (guess), _mm_cvtps_pd (a.v));
+    const auto high = refine (_mm_cvtps_pd (_mm_movehl_ps (guess, guess)), _mm_cvtps_pd (_mm_movehl_ps (a.v, a.v)));
+    auto roots = _mm_movelh_ps (low, high);
+
+    // The cube root of infinity is infinity (the steps would make it a NaN).
+    const auto infinite = _mm_cmpeq_ps (a.v, _mm_set1_ps (std::numeric_limits<float>::infinity()));
+    roots = _mm_or_ps (_mm_and_ps (infinite, a.v), _mm_andnot_ps (infinite, roots));
+    return x / FloatQuad { roots };
+#else
+    float roots[4];
+    a.store (roots);
+
+    for (auto& r : roots)
+        r = std::cbrt (r);
+
+    return x / FloatQuad::load (roots);
+#endif
+}
+
+FloatQuad ColourStage::railClips (FloatQuad x) noexcept
+{
+    if (FloatQuad::allWithin (x, rail().knee))
+        return x;
+
+    float lanes[4];
+    x.store (lanes);
+
+    for (auto& lane : lanes)
+        lane = railClip (lane);
+
+    return FloatQuad::load (lanes);
+}
+
 void ColourStage::prepare (double newSampleRate, int blockSize)
 {
     sampleRate = newSampleRate;
@@ -94,12 +256,8 @@ void ColourStage::prepare (double newSampleRate, int blockSize)
     // Built once, before audio runs.
     juce::ignoreUnused (rail(), tubeShape());
 
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (2, oversamplingOrder,
-                                                                     juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-                                                                     true, false);
-    oversampler->initProcessing ((size_t) capacity);
-
-    latency = juce::jlimit (0, maxLatency, juce::roundToInt (oversampler->getLatencyInSamples()));
+    latency = juce::jlimit (0, maxLatency, juce::roundToInt (oversampler.prepare()));
+    oversamplerReady = true;
 
     // What is in the delay lines belongs to the audio before this preparation.
     std::fill (&delayLines[0][0], &delayLines[0][0] + 2 * maxLatency, 0.0f);
@@ -116,7 +274,7 @@ void ColourStage::prepare (double newSampleRate, int blockSize)
     lastDrive = -1.0f;
 
     dcCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi * dcBlockerFrequency / sampleRate);
-    oversampler->reset();
+    oversampler.reset();
     std::fill (std::begin (dcIn), std::end (dcIn), 0.0f);
     std::fill (std::begin (dcOut), std::end (dcOut), 0.0f);
     saturating = false;
@@ -124,8 +282,7 @@ void ColourStage::prepare (double newSampleRate, int blockSize)
 
 void ColourStage::reset() noexcept
 {
-    if (oversampler != nullptr)
-        oversampler->reset();
+    oversampler.reset();
 
     std::fill (std::begin (dcIn), std::end (dcIn), 0.0f);
     std::fill (std::begin (dcOut), std::end (dcOut), 0.0f);
@@ -151,7 +308,7 @@ void ColourStage::process (juce::AudioBuffer<float>& buffer, int channels, int n
     channels = juce::jmin (channels, buffer.getNumChannels(), 2);
     numSamples = juce::jmin (numSamples, buffer.getNumSamples());
 
-    if (oversampler == nullptr || channels <= 0 || numSamples <= 0)
+    if (! oversamplerReady || channels <= 0 || numSamples <= 0)
         return;
 
     // The per-sample arrays and the oversampler hold one prepared block; longer input goes in turns.
@@ -224,7 +381,7 @@ void ColourStage::processChunk (float* const* channelData, int channels, int num
 
     if (! saturating)
     {
-        oversampler->reset();
+        oversampler.reset();
         std::fill (std::begin (dcIn), std::end (dcIn), 0.0f);
         std::fill (std::begin (dcOut), std::end (dcOut), 0.0f);
         saturating = true;
@@ -240,48 +397,74 @@ void ColourStage::processChunk (float* const* channelData, int channels, int num
 
     delayClean (cleanPath, channels, numSamples);
 
-    juce::dsp::AudioBlock<float> block (channelData, (size_t) channels, (size_t) numSamples);
-    auto up = oversampler->processSamplesUp (block);
+    // In mono, channel 1's filters follow channel 0, ready should a second channel come.
+    // The filters work on a local copy, which the compiler may keep in registers.
+    const auto stereo = channels > 1;
+    auto filters = oversampler;
+    auto* left = channelData[0];
+    auto* right = stereo ? channelData[1] : nullptr;
 
-    for (int c = 0; c < channels; ++c)
+    for (int i = 0; i < numSamples; ++i)
     {
-        auto* samples = up.getChannelPointer ((size_t) c);
+        const auto x0 = left[i];
+        const auto x1 = stereo ? right[i] : x0;
+        FloatQuad first, second;
+        filters.up (x0, x1, first, second);
 
-        for (int j = 0; j < numSamples * oversamplingFactor; ++j)
+        const auto g = FloatQuad::all (driveGains[(size_t) i]);
+        const auto tubeAmount = tubeWeights[(size_t) i];
+        const auto solidAmount = solidWeights[(size_t) i];
+
+        const auto shape = [&] (FloatQuad s)
         {
-            const auto i = (size_t) (j / oversamplingFactor);
-            const auto g = driveGains[i];
-            const auto x = g * samples[j];
-            auto y = 0.0f;
+            const auto x = g * s;
+            auto y = FloatQuad::all (0.0f);
 
-            if (tubeWeights[i] > 0.0f)
-                y += tubeWeights[i] * tubeCurve (x);
+            if (tubeAmount > 0.0f)
+                y = y + FloatQuad::all (tubeAmount) * tubeCurves (x);
 
-            if (solidWeights[i] > 0.0f)
-                y += solidWeights[i] * solidCurve (x);
+            if (solidAmount > 0.0f)
+                y = y + FloatQuad::all (solidAmount) * solidCurves (x);
 
-            samples[j] = railClip (y / g);
-        }
+            return railClips (y / g);
+        };
+
+        float y0, y1;
+        filters.down (shape (first), shape (second), y0, y1);
+        left[i] = y0;
+
+        if (stereo)
+            right[i] = y1;
     }
 
-    oversampler->processSamplesDown (block);
+    filters.flushTinyStates();
+    oversampler = filters;
 
     auto poisoned = false;
 
     for (int c = 0; c < channels; ++c)
     {
         auto* samples = channelData[c];
+        const auto* delayedClean = cleanPath[c];
+        const auto* tubeAmounts = tubeWeights.data();
+        const auto* solidAmounts = solidWeights.data();
+        const auto coefficient = dcCoefficient;
+        // The blocker's history as locals: kept in registers, not stored back every sample.
+        auto in = dcIn[c];
+        auto out = dcOut[c];
 
         for (int i = 0; i < numSamples; ++i)
         {
             const auto s = samples[i];
-            const auto u = s - dcIn[c] + dcCoefficient * dcOut[c];
-            dcIn[c] = s;
-            dcOut[c] = u;
-            const auto cleanWeight = 1.0f - tubeWeights[(size_t) i] - solidWeights[(size_t) i];
-            samples[i] = railClip (u + cleanWeight * cleanPath[c][i]);
+            const auto u = s - in + coefficient * out;
+            in = s;
+            out = u;
+            const auto cleanWeight = 1.0f - tubeAmounts[i] - solidAmounts[i];
+            samples[i] = railClip (u + cleanWeight * delayedClean[i]);
         }
 
+        dcIn[c] = in;
+        dcOut[c] = out;
         poisoned = poisoned || ! std::isfinite (dcOut[c]);
     }
 

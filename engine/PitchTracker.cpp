@@ -24,6 +24,8 @@ constexpr float threshold = 0.2f;
 constexpr float jumpOctaves = 0.5f;
 constexpr float jumpSmoothing = 0.01f;
 constexpr float followSmoothing = 0.04f;
+// Lags whose difference sums run side by side, one per lane.
+constexpr int lagGroup = 16;
 } // namespace
 
 void PitchTracker::prepare (double newSampleRate)
@@ -46,7 +48,8 @@ void PitchTracker::prepare (double newSampleRate)
 
     const auto ringSize = (size_t) (window + maxLag + 1);
     ring.assign (ringSize, 0.0f);
-    history.assign (ringSize, 0.0f);
+    history.assign (ringSize + lagGroup, 0.0f);
+    differences.assign ((size_t) (maxLag + lagGroup), 0.0f);
     yin.assign ((size_t) maxLag + 1, 0.0f);
 
     decimationCounter = 0;
@@ -77,28 +80,6 @@ bool PitchTracker::isFinite() const noexcept
     return std::isfinite (pitchLowPass[0].ic1eq + pitchLowPass[0].ic2eq + pitchLowPass[1].ic1eq + pitchLowPass[1].ic2eq);
 }
 
-void PitchTracker::process (float x, bool voiced) noexcept
-{
-    const auto m = pitchLowPass[1].lowPass (pitchLowPass[0].lowPass (x));
-
-    if (++decimationCounter < decimation || ring.empty())
-        return;
-
-    const auto size = (int) ring.size();
-    ring[(size_t) writeIndex] = m;
-    writeIndex = writeIndex + 1 == size ? 0 : writeIndex + 1;
-    filled = juce::jmin (filled + 1, size);
-    decimationCounter = 0;
-
-    if (++hopCounter < hop)
-        return;
-
-    hopCounter = 0;
-
-    if (filled >= size && voiced)
-        estimate();
-}
-
 void PitchTracker::estimate() noexcept
 {
     const auto size = ring.size();
@@ -107,18 +88,36 @@ void PitchTracker::estimate() noexcept
     std::copy (ring.begin(), ring.begin() + (std::ptrdiff_t) oldest, history.begin() + (std::ptrdiff_t) (size - oldest));
 
     const auto* h = history.data();
+
+    // Each lane sums its own lag's squared differences in order, as a plain loop would; sixteen
+    // lags at a time keep the additions from waiting on each other.
+    for (int lag = 1; lag <= maxLag; lag += lagGroup)
+    {
+        FloatQuad sums[lagGroup / 4] {};
+
+        for (auto& sum : sums)
+            sum = FloatQuad::all (0.0f);
+
+        for (int j = 0; j < window; ++j)
+        {
+            const auto x = FloatQuad::all (h[j]);
+
+            for (int q = 0; q < lagGroup / 4; ++q)
+            {
+                const auto delta = x - FloatQuad::load (h + j + lag + 4 * q);
+                sums[q] = sums[q] + delta * delta;
+            }
+        }
+
+        for (int q = 0; q < lagGroup / 4; ++q)
+            sums[q].store (differences.data() + lag - 1 + 4 * q);
+    }
+
     auto runningSum = 0.0f;
 
     for (int lag = 1; lag <= maxLag; ++lag)
     {
-        auto difference = 0.0f;
-
-        for (int j = 0; j < window; ++j)
-        {
-            const auto delta = h[j] - h[j + lag];
-            difference += delta * delta;
-        }
-
+        const auto difference = differences[(size_t) lag - 1];
         runningSum += difference;
         yin[(size_t) lag] = window > 0 && runningSum > 0.0f ? (float) lag * difference / runningSum : 1.0f;
     }

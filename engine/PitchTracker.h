@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FloatQuad.h"
 #include "engine/Svf.h"
 
 #include <vector>
@@ -16,7 +17,27 @@ public:
     void reset() noexcept;
 
     // One input sample (the mono mix); voiced says whether an estimate may be taken now.
-    void process (float x, bool voiced) noexcept;
+    void process (float x, bool voiced) noexcept
+    {
+        const auto m = pitchLowPass[1].lowPass (pitchLowPass[0].lowPass (x));
+
+        if (++decimationCounter < decimation || ring.empty())
+            return;
+
+        const auto size = (int) ring.size();
+        ring[(size_t) writeIndex] = m;
+        writeIndex = writeIndex + 1 == size ? 0 : writeIndex + 1;
+        filled = filled + 1 < size ? filled + 1 : size;
+        decimationCounter = 0;
+
+        if (++hopCounter < hop)
+            return;
+
+        hopCounter = 0;
+
+        if (filled >= size && voiced)
+            estimate();
+    }
 
     bool hasPitch() const noexcept { return pitchValid; }
     float pitchHz() const noexcept;
@@ -39,8 +60,11 @@ private:
     Svf pitchLowPass[2];
     std::vector<float> ring;
     std::vector<float> yin;
-    // The ring unrolled oldest first, so the difference sums run over plain arrays.
+    // The ring unrolled oldest first, so the difference sums run over plain arrays; zeros after
+    // it let the last group of lags read past the longest lag.
     std::vector<float> history;
+    // d(tau) for a whole number of lag groups.
+    std::vector<float> differences;
     double decimatedRate = 0.0;
     int decimation = 1;
     int decimationCounter = 0;

@@ -384,6 +384,139 @@ TEST (ColourStage, NoSampleLeavesAboveTheRailCeiling)
     }
 }
 
+// The four-lane curves against the one-value curves they stand in for: the tube curve's
+// exponential and the bell depths are worked out in double precision, so they may differ by a
+// rounding step, no more; the rail clip is the same to the bit.
+TEST (ColourStage, FourLaneCurvesMatchTheOneValueCurves)
+{
+    const auto ulps = [] (float a, float b)
+    {
+        if (a == b || (std::isnan (a) && std::isnan (b)))
+            return 0.0f;
+
+        return std::abs (a - b) / std::max (std::numeric_limits<float>::min(), std::nextafter (std::abs (b), INFINITY) - std::abs (b));
+    };
+    std::vector<float> values;
+
+    for (auto x = -40.0f; x <= 40.0f; x += 0.0007f)
+        values.push_back (x);
+
+    for (const auto x : { 0.0f, -0.0f, 1.0e-30f, -1.0e-30f, 1.0e6f, -1.0e6f, 1.0e30f, -1.0e30f, railKnee, -railKnee, INFINITY, -INFINITY })
+        values.push_back (x);
+
+    for (size_t i = 0; i + 4 <= values.size(); i += 4)
+    {
+        const auto x = Voice::FloatQuad::load (values.data() + i);
+        float tube[4], solid[4], clipped[4];
+        Voice::ColourStage::tubeCurves (x).store (tube);
+        Voice::ColourStage::solidCurves (x).store (solid);
+        Voice::ColourStage::railClips (x).store (clipped);
+
+        for (size_t lane = 0; lane < 4; ++lane)
+        {
+            const auto v = values[i + lane];
+            const auto expectedTube = Voice::ColourStage::tubeCurve (v);
+            // Near its zero crossing the tube curve is a difference of nearly equal values.
+            ASSERT_TRUE (tube[lane] == expectedTube || std::abs (tube[lane] - expectedTube) <= 1.2e-7f) << v;
+            // The library's cbrtf is itself up to a step off; against the exact value on the same
+            // float argument, ours is within a step.
+            const auto cubed = 1.0f + std::abs (v * v * v);
+            const auto exactSolid = (float) ((double) v / std::cbrt ((double) cubed));
+            ASSERT_LE (ulps (solid[lane], exactSolid), 1.0f) << v;
+            ASSERT_LE (ulps (solid[lane], Voice::ColourStage::solidCurve (v)), 2.0f) << v;
+            ASSERT_EQ (clipped[lane], Voice::railClip (v)) << v;
+        }
+    }
+
+    float nan[4];
+    Voice::ColourStage::railClips (Voice::FloatQuad::all (std::numeric_limits<float>::quiet_NaN())).store (nan);
+    EXPECT_EQ (nan[0], 0.0f);
+
+    for (auto e = -1.0f; e <= 0.0f; e += 1.0e-5f)
+    {
+        float powers[4];
+        Voice::powersOfTen (Voice::FloatQuad::all (e)).store (powers);
+        ASSERT_LE (ulps (powers[0], std::pow (10.0f, e)), 1.0f) << e;
+    }
+
+    float one[4];
+    Voice::powersOfTen (Voice::FloatQuad::all (0.0f)).store (one);
+    EXPECT_EQ (one[0], 1.0f);
+}
+
+// The stage's own oversampler against the library's, with a curve between up and down: the
+// same filters computed in the same order must give the same bits, in blocks of any size, with
+// signal falling into the range where filter states are flushed to zero. (In mono the library
+// runs its second stage's channel 1 on stale data; ours lets channel 1 follow channel 0, so mono
+// is compared on its own.)
+TEST (HalfBandOversampler, MatchesTheLibraryOversamplerBitForBit)
+{
+    const auto curve = [] (float x) { return std::tanh (3.0f * x) / 3.0f; };
+    const struct
+    {
+        int size;
+        float amplitude;
+    } blocks[] { { 512, 0.9f }, { 1, 0.5f }, { 37, 0.7f }, { 300, 1.0e-3f }, { 512, 1.0e-9f },
+                 { 64, 1.0e-9f }, { 200, 0.0f }, { 511, 2.0f }, { 128, 0.3f }, { 512, 0.3f } };
+
+    for (const auto channels : { 2, 1 })
+    {
+        juce::dsp::Oversampling<float> library (2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+        library.initProcessing (512);
+        Voice::HalfBandOversampler own;
+        EXPECT_EQ (own.prepare(), library.getLatencyInSamples());
+        EXPECT_EQ (juce::roundToInt (library.getLatencyInSamples()), 4);
+        juce::Random random (11);
+
+        for (const auto& b : blocks)
+        {
+            SCOPED_TRACE (std::to_string (b.size) + " samples, " + std::to_string (channels) + " channels");
+            juce::AudioBuffer<float> buffer (channels, b.size);
+
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < b.size; ++i)
+                    buffer.setSample (c, i, b.amplitude * (random.nextFloat() * 2.0f - 1.0f));
+
+            juce::AudioBuffer<float> ownOut (channels, b.size);
+
+            for (int i = 0; i < b.size; ++i)
+            {
+                const auto x0 = buffer.getSample (0, i);
+                Voice::FloatQuad first, second;
+                own.up (x0, channels > 1 ? buffer.getSample (1, i) : x0, first, second);
+                float frames[8];
+                first.store (frames);
+                second.store (frames + 4);
+
+                for (auto& x : frames)
+                    x = curve (x);
+
+                float y0, y1;
+                own.down (Voice::FloatQuad::load (frames), Voice::FloatQuad::load (frames + 4), y0, y1);
+                ownOut.setSample (0, i, y0);
+
+                if (channels > 1)
+                    ownOut.setSample (1, i, y1);
+            }
+
+            own.flushTinyStates();
+
+            juce::dsp::AudioBlock<float> block (buffer);
+            auto up = library.processSamplesUp (block);
+
+            for (int c = 0; c < channels; ++c)
+                for (int j = 0; j < (int) up.getNumSamples(); ++j)
+                    up.setSample (c, j, curve (up.getSample (c, j)));
+
+            library.processSamplesDown (block);
+
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < b.size; ++i)
+                    ASSERT_EQ (ownOut.getSample (c, i), buffer.getSample (c, i)) << "channel " << c << ", sample " << i;
+        }
+    }
+}
+
 // Clean with Clarify at 0 and the trim at unity: the input stage is a pure delay of L samples,
 // whatever the drive, the piece sizes and the channel count.
 TEST (InputStage, CleanIsTheInputDelayedByTheLatencyExactly)
