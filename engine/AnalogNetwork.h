@@ -1,7 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 // The diode law and the resistor-diode networks the side-chain models are built from.
 namespace Analog
@@ -13,7 +17,10 @@ constexpr double thermalVoltage = 0.045292704;
 // The supply rails every op-amp output is clamped to, in volts.
 constexpr double rail = 13.5;
 
-double clampToRails (double volts) noexcept;
+inline double clampToRails (double volts) noexcept
+{
+    return std::clamp (volts, -rail, rail);
+}
 
 // Voltage across a single forward diode carrying the current (0 for no or reverse current).
 double diodeVoltage (double amps) noexcept;
@@ -27,10 +34,25 @@ class DiodeWithResistorTable
 public:
     explicit DiodeWithResistorTable (double ohms);
 
-    double voltageFor (double amps) const noexcept;
+    double voltageFor (double amps) const noexcept
+    {
+        if (! (amps > smallestCurrent))
+            return amps * R;
+
+        const auto d = std::log10 (amps / smallestCurrent) / decadesSpanned * (size - 1);
+
+        if (d >= size - 1)
+            return parallelVoltage (amps, R);
+
+        const auto k = (int) d;
+        const auto a = table[(std::size_t) k];
+        return a + (table[(std::size_t) k + 1] - a) * (d - k);
+    }
 
 private:
     static constexpr int size = 600;
+    static constexpr double smallestCurrent = 1e-13;
+    static constexpr double decadesSpanned = 12.0;
 
     double R;
     std::array<double, size> table {};
@@ -51,14 +73,71 @@ struct PathTable
             amps[(std::size_t) k] = currentOfEntry (k);
             volts[(std::size_t) k] = voltageAt (amps[(std::size_t) k]);
         }
+
+        buildIndex();
     }
 
-    double currentAt (double voltage) const noexcept;
+    double currentAt (double voltage) const noexcept
+    {
+        if (! (voltage > 0.0))
+            return 0.0;
+
+        if (voltage <= volts[0])
+            return voltage * amps[0] / volts[0];
+
+        constexpr auto last = (std::size_t) size - 1;
+
+        if (voltage >= volts[last])
+            return (amps[last] - amps[last - 1]) / (volts[last] - volts[last - 1]) * (voltage - volts[last]) + amps[last];
+
+        const auto j = firstEntryAbove (voltage);
+        const auto f = (voltage - volts[j - 1]) / (volts[j] - volts[j - 1]);
+        return amps[j - 1] + (amps[j] - amps[j - 1]) * f;
+    }
 
     std::array<double, size> volts {};
     std::array<double, size> amps {};
 
 private:
+    // An index over the voltages: cells 1/128 of an octave wide from the first entry's voltage up, so that
+    // the entries crowded near 0 V and the evenly spread ones higher up both fall a few to a cell. Each
+    // cell holds the first entry above its lower edge; the search then steps over a few entries at most
+    // instead of halving over all of them.
+    static constexpr int gridCells = 4096;
+    static constexpr int cellShift = 16;
+
     static double currentOfEntry (int k) noexcept;
+    void buildIndex() noexcept;
+
+    static std::uint32_t cellOf (double v) noexcept
+    {
+        const auto f = (float) v;
+        std::uint32_t bits;
+        std::memcpy (&bits, &f, sizeof (bits));
+        return bits >> cellShift;
+    }
+
+    // The first entry whose voltage is above v, for volts[0] < v < volts[size - 1]; the same entry the
+    // halving search finds, whatever the index's rounding.
+    std::size_t firstEntryAbove (double v) const noexcept
+    {
+        const auto cell = cellOf (v) - firstCell;
+
+        if (cell >= (std::uint32_t) gridCells)
+            return (std::size_t) (std::upper_bound (volts.begin(), volts.end(), v) - volts.begin());
+
+        auto j = (std::size_t) gridStart[cell];
+
+        while (volts[j - 1] > v)
+            --j;
+
+        while (volts[j] <= v)
+            ++j;
+
+        return j;
+    }
+
+    std::uint32_t firstCell = 0;
+    std::array<std::uint16_t, gridCells> gridStart {};
 };
 } // namespace Analog

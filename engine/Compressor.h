@@ -39,6 +39,11 @@ public:
 private:
     void settleTimingNetwork() noexcept;
 
+    // Tables shared by every instance, held here so the per-sample path skips the first-use checks.
+    const Analog::PathTable* chargeTable;
+    const Analog::PathTable* dischargeTable;
+    const Analog::PathTable* controlTable;
+
     double sampleRate = 44100.0;
     double subStep = 1.0 / (4.0 * 44100.0);
     double detectorRate = 44100.0;
@@ -55,6 +60,9 @@ private:
     double releaseScale = 1.0;
     float lastRatio = -1.0f;
     float gainReductionDb = 0.0f;
+    // The last exponent of the output gain and its power of ten: the gain is only recomputed when it moves.
+    float gainExponent = 0.0f;
+    float gain = 1.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> makeup;
     bool makeupStarted = false;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Voice
 {
@@ -57,6 +58,19 @@ constexpr double kneeSearchHigh = 150.0;
 // The knee of a control path with no gain: below any level.
 constexpr double noKneeDb = -1000.0;
 
+const Analog::DiodeWithResistorTable& feedbackPair()
+{
+    static const Analog::DiodeWithResistorTable feedback (feedbackResistance);
+    return feedback;
+}
+
+// The first stage's input current: everything but the diode pair.
+double firstStageAmps (double volts, double extraAmps, double threshold) noexcept
+{
+    return volts / inputResistance + extraAmps - (threshold - volts) / thresholdResistance
+           - (negativeSupply - volts) / biasResistance;
+}
+
 double controlVolts (double held, double gain) noexcept
 {
     return Analog::clampToRails ((-controlBias - (held * inverterGain + inverterOffset)) * gain + controlBias);
@@ -74,11 +88,31 @@ double kneeFor (double gain) noexcept
     auto lo = kneeSearchLow;
     auto hi = kneeSearchHigh;
 
+    // The search only ever sees float levels, and once the interval is narrower than a float step its
+    // halves keep landing on the same two levels: their answers are remembered rather than worked out again.
+    float known[2] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN() };
+    bool knownAbove[2] { false, false };
+    int oldest = 0;
+
     for (int step = 0; step < bisectionSteps; ++step)
     {
         const auto mid = (lo + hi) / 2.0;
+        const auto level = (float) mid;
+        bool above;
 
-        if (reductionAt ((float) mid, 0.0, gain) > kneeReductionDb)
+        if (level == known[0])
+            above = knownAbove[0];
+        else if (level == known[1])
+            above = knownAbove[1];
+        else
+        {
+            above = reductionAt (level, 0.0, gain) > kneeReductionDb;
+            known[oldest] = level;
+            knownAbove[oldest] = above;
+            oldest = 1 - oldest;
+        }
+
+        if (above)
             lo = mid;
         else
             hi = mid;
@@ -89,17 +123,15 @@ double kneeFor (double gain) noexcept
 } // namespace
 
 Expander::Expander()
+    : feedbackTable (&feedbackPair()),
+      controlTable (&ControlDiode::table())
 {
     hardwareSlope();
 }
 
 double Expander::firstStage (double volts, double extraAmps, double threshold) noexcept
 {
-    static const Analog::DiodeWithResistorTable feedback (feedbackResistance);
-
-    const auto amps = volts / inputResistance + extraAmps - (threshold - volts) / thresholdResistance
-                      - (negativeSupply - volts) / biasResistance;
-    return Analog::clampToRails (volts + feedback.voltageFor (amps));
+    return Analog::clampToRails (volts + feedbackPair().voltageFor (firstStageAmps (volts, extraAmps, threshold)));
 }
 
 double Expander::hardwareSlope()
@@ -185,7 +217,7 @@ float Expander::process (float& left, float& right) noexcept
     const auto speedUpAmps = (v - speedUpVoltage) / speedUpResistance;
     speedUpVoltage += dt * speedUpAmps / timingCapacitance;
 
-    const auto f = firstStage (v, speedUpAmps, thresholdVolts);
+    const auto f = Analog::clampToRails (v + feedbackTable->voltageFor (firstStageAmps (v, speedUpAmps, thresholdVolts)));
     stageVoltage = f + holdSmoothing * (stageVoltage - f);
 
     const auto charged = std::min (holdCeiling, stageVoltage);
@@ -200,12 +232,17 @@ float Expander::process (float& left, float& right) noexcept
     bleedVoltage += dt / timingCapacitance
                     * ((holdVoltage - bleedVoltage) / bleedResistance - (bleedVoltage - negativeSupply) / bleedLeak);
 
-    const auto g = limitToRange ((float) ControlDiode::reductionDb (controlVolts (holdVoltage, controlGain)), range);
+    const auto g = limitToRange ((float) ControlDiode::reductionDb (*controlTable, controlVolts (holdVoltage, controlGain)), range);
     gainReductionDb = g;
 
     if (g > 0.0f)
     {
-        const auto gain = std::pow (10.0f, -0.05f * g);
+        if (g != appliedReductionDb)
+        {
+            appliedReductionDb = g;
+            gain = std::pow (10.0f, -0.05f * g);
+        }
+
         left *= gain;
         right *= gain;
     }

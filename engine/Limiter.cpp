@@ -119,10 +119,26 @@ float softClip (float x, float knee, float rail) noexcept
     return std::copysign (knee + span * std::tanh ((magnitude - knee) / span), x);
 }
 
-double diodePair (double v) noexcept
+struct Hyperbolic
 {
-    const auto e = std::min (largestExponent, std::abs (v) / Analog::thermalVoltage);
-    return std::copysign (diodePairCurrent * std::sinh (e), v);
+    double sinh;
+    double cosh;
+};
+
+// sinh and cosh of e >= 0 from one exponential. Near zero, where e^x - e^-x cancels, their series
+// (exact to double precision below 1/32) take over.
+Hyperbolic sinhAndCosh (double e) noexcept
+{
+    if (e < 0.03125)
+    {
+        const auto e2 = e * e;
+        return { e * (1.0 + e2 / 6.0 * (1.0 + e2 / 20.0 * (1.0 + e2 / 42.0 * (1.0 + e2 / 72.0)))),
+                 1.0 + e2 / 2.0 * (1.0 + e2 / 12.0 * (1.0 + e2 / 30.0 * (1.0 + e2 / 56.0))) };
+    }
+
+    const auto grow = std::exp (e);
+    const auto decay = 1.0 / grow;
+    return { 0.5 * (grow - decay), 0.5 * (grow + decay) };
 }
 } // namespace
 
@@ -211,9 +227,11 @@ float Limiter::process (float& left, float& right) noexcept
 
     for (int step = 0; step < newtonSteps; ++step)
     {
-        const auto g = (v - vStart) + integrationStep * (diodePair (v) + v / leakResistance + currentShare * amps);
         const auto e = std::min (largestExponent, std::abs (v) / Analog::thermalVoltage);
-        const auto slopeOfG = 1.0 + integrationStep * (diodePairConductance * std::cosh (e) + leakConductance);
+        const auto h = sinhAndCosh (e);
+        const auto diodePair = std::copysign (diodePairCurrent * h.sinh, v);
+        const auto g = (v - vStart) + integrationStep * (diodePair + v / leakResistance + currentShare * amps);
+        const auto slopeOfG = 1.0 + integrationStep * (diodePairConductance * h.cosh + leakConductance);
         const auto delta = g / slopeOfG;
         v -= std::clamp (delta, -largestNewtonStep, largestNewtonStep);
 
@@ -247,9 +265,14 @@ float Limiter::process (float& left, float& right) noexcept
 
     if (g > 0.0f)
     {
-        const auto gain = std::pow (10.0f, -0.05f * g);
-        x[0] *= gain;
-        x[1] *= gain;
+        if (g != appliedReductionDb)
+        {
+            appliedReductionDb = g;
+            reductionGain = std::pow (10.0f, -0.05f * g);
+        }
+
+        x[0] *= reductionGain;
+        x[1] *= reductionGain;
     }
 
     for (auto& sample : x)

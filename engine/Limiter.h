@@ -54,6 +54,9 @@ private:
     int holdCounter = 0;
     float threshold = -12.0f;
     float gainReductionDb = 0.0f;
+    // The last main reduction applied and its gain: the gain is only recomputed when the reduction moves.
+    float appliedReductionDb = 0.0f;
+    float reductionGain = 1.0f;
     float softKnee = 0.0f;
     float softKneeSmoothed = 0.0f;
     float parameterSmoothing = 0.99f;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -94,6 +96,44 @@ TEST (Analog, PathTableReadsItsOwnEntriesAndExtrapolatesItsLastSegment)
     // Past the last entry (0.1 A) a resistor's straight line simply continues.
     EXPECT_NEAR (resistor.currentAt (250.0), 0.25, 1e-12);
     EXPECT_NEAR (resistor.currentAt (1e-12), 1e-15, 1e-27);
+}
+
+// The lookup finds its segment through an index rather than by halving; the answer must be the halving
+// search's, at the entries, between them, a hair either side of them and across every decade.
+TEST (Analog, PathTableLookupMatchesTheHalvingSearch)
+{
+    const Analog::PathTable* tables[] { &Voice::Compressor::chargePath(), &Voice::Compressor::dischargePath(),
+                                        &Voice::ControlDiode::table() };
+
+    for (const auto* table : tables)
+    {
+        const auto& volts = table->volts;
+        const auto& amps = table->amps;
+        const auto halving = [&] (double v)
+        {
+            const auto j = (size_t) (std::upper_bound (volts.begin(), volts.end(), v) - volts.begin());
+            return amps[j - 1] + (amps[j] - amps[j - 1]) * ((v - volts[j - 1]) / (volts[j] - volts[j - 1]));
+        };
+
+        std::vector<double> probes;
+
+        for (size_t k = 1; k + 1 < volts.size(); ++k)
+        {
+            probes.push_back (volts[k]);
+            probes.push_back (std::nextafter (volts[k], 0.0));
+            probes.push_back (std::nextafter (volts[k], 1e9));
+            probes.push_back (0.5 * (volts[k] + volts[k + 1]));
+        }
+
+        for (auto v = volts.front() * 1.001; v < volts.back(); v *= 1.0123)
+            probes.push_back (v);
+
+        for (const auto v : probes)
+        {
+            const auto expected = halving (v);
+            ASSERT_NEAR (table->currentAt (v), expected, 1e-14 * expected) << v << " V";
+        }
+    }
 }
 
 TEST (Analog, ControlDiodeReduction)
