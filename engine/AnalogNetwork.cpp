@@ -64,6 +64,9 @@ void PathTable::buildIndex() noexcept
     // at entry 0, so the walk in firstEntryAbove always has an entry below it.
     firstCell = cellOf (volts[0]);
 
+    for (std::size_t j = 1; j < (std::size_t) size; ++j)
+        slopes[j] = (amps[j] - amps[j - 1]) / (volts[j] - volts[j - 1]);
+
     for (std::uint32_t cell = 0; cell < (std::uint32_t) gridCells; ++cell)
     {
         const auto edgeBits = (firstCell + cell) << cellShift;

@@ -91,8 +91,7 @@ struct PathTable
             return (amps[last] - amps[last - 1]) / (volts[last] - volts[last - 1]) * (voltage - volts[last]) + amps[last];
 
         const auto j = firstEntryAbove (voltage);
-        const auto f = (voltage - volts[j - 1]) / (volts[j] - volts[j - 1]);
-        return amps[j - 1] + (amps[j] - amps[j - 1]) * f;
+        return amps[j - 1] + slopes[j] * (voltage - volts[j - 1]);
     }
 
     std::array<double, size> volts {};
@@ -138,6 +137,8 @@ private:
     }
 
     std::uint32_t firstCell = 0;
+    // slopes[j]: amperes per volt of the segment ending at entry j, so a lookup needs no division.
+    std::array<double, size> slopes {};
     std::array<std::uint16_t, gridCells> gridStart {};
 };
 } // namespace Analog

@@ -171,6 +171,10 @@ void Compressor::prepare (double newSampleRate)
     sampleRate = newSampleRate;
     detectorRate = newSampleRate;
     subStep = 1.0 / (4.0 * newSampleRate);
+    fastStep = subStep / fastCapacitance;
+    fastKeep = 1.0 - fastStep / fastResistance;
+    slowStep = subStep / slowCapacitance;
+    slowKeep = 1.0 - slowStep / slowResistance;
     highPassCoefficient = MeanSquareDetector::highPassFor (newSampleRate);
 
     std::fill (std::begin (envelope), std::end (envelope), 0.0f);
@@ -214,6 +218,7 @@ void Compressor::setParameters (float threshold, float ratio, float attackMs, fl
 
     const auto r = std::max (releaseMs, 0.001f) / 100.0f;
     releaseScale = r;
+    dischargeShare = 1.0 / releaseScale;
     const auto releaseTimeMs = r * unitReleaseMs;
 
     envelopeCoefficient[0] = (float) coefficientFor (attackMs, detectorRate);
@@ -243,11 +248,10 @@ float Compressor::process (float& left, float& right) noexcept
         // Only one of the paths conducts at a time; the other carries exactly nothing.
         const auto s = fast + slow;
         const auto across = drive - s;
-        const auto i = across > 0.0 ? std::min (pathCurrentLimit, charge.currentAt (across)) - 0.0
-                                    : 0.0 - std::min (pathCurrentLimit, discharge.currentAt (s - drive)) / releaseScale;
-        const auto nextFast = fast + subStep * (i - fast / fastResistance) / fastCapacitance;
-        slow = slow + subStep * (i - slow / slowResistance) / slowCapacitance;
-        fast = nextFast;
+        const auto i = across > 0.0 ? std::min (pathCurrentLimit, charge.currentAt (across))
+                                    : -std::min (pathCurrentLimit, discharge.currentAt (-across)) * dischargeShare;
+        fast = fast * fastKeep + fastStep * i;
+        slow = slow * slowKeep + slowStep * i;
     }
 
     fastCellVoltage = fast;

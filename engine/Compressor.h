@@ -58,6 +58,13 @@ private:
     double controlGain = 1.0;
     double kneeDb = 0.0;
     double releaseScale = 1.0;
+    // What one sub-step does to each cell, folded into constants: the share of the current it takes and
+    // the share of the cell's voltage its resistor lets go of.
+    double dischargeShare = 1.0;
+    double fastStep = 1.0;
+    double fastKeep = 1.0;
+    double slowStep = 1.0;
+    double slowKeep = 1.0;
     float lastRatio = -1.0f;
     float gainReductionDb = 0.0f;
     // The last exponent of the output gain and its power of ten: the gain is only recomputed when it moves.
