@@ -119,27 +119,58 @@ float softClip (float x, float knee, float rail) noexcept
     return std::copysign (knee + span * std::tanh ((magnitude - knee) / span), x);
 }
 
+// e^x for |x| <= 1/32 by its series to the tenth power, exact to double precision there; grouped so
+// that its terms are worked out side by side rather than one after another.
+double smallExp (double x) noexcept
+{
+    const auto x2 = x * x;
+    const auto x4 = x2 * x2;
+    return ((1.0 + x) + x2 * (0.5 + x * (1.0 / 6.0)))
+           + x4 * (((1.0 / 24.0) + x * (1.0 / 120.0)) + x2 * ((1.0 / 720.0) + x * (1.0 / 5040.0))
+                   + x4 * ((1.0 / 40320.0) + x * (1.0 / 362880.0)));
+}
+
+constexpr double smallExponent = 0.03125;
+
 struct Hyperbolic
 {
     double sinh;
     double cosh;
 };
 
-// sinh and cosh of e >= 0 from one exponential. Near zero, where e^x - e^-x cancels, their series
-// (exact to double precision below 1/32) take over.
-Hyperbolic sinhAndCosh (double e) noexcept
+// sinh and cosh of e >= 0 from e^e and e^-e. Near zero, where the two cancel, their series (exact to
+// double precision below 1/32) take over. Newton's later steps move e only a little, so the exponentials
+// of the step before are carried over by the small difference instead of being worked out afresh.
+struct SinhAndCosh
 {
-    if (e < 0.03125)
+    Hyperbolic at (double e) noexcept
     {
-        const auto e2 = e * e;
-        return { e * (1.0 + e2 / 6.0 * (1.0 + e2 / 20.0 * (1.0 + e2 / 42.0 * (1.0 + e2 / 72.0)))),
-                 1.0 + e2 / 2.0 * (1.0 + e2 / 12.0 * (1.0 + e2 / 30.0 * (1.0 + e2 / 56.0))) };
+        if (e < smallExponent)
+        {
+            const auto e2 = e * e;
+            return { e * (1.0 + e2 / 6.0 * (1.0 + e2 / 20.0 * (1.0 + e2 / 42.0 * (1.0 + e2 / 72.0)))),
+                     1.0 + e2 / 2.0 * (1.0 + e2 / 12.0 * (1.0 + e2 / 30.0 * (1.0 + e2 / 56.0))) };
+        }
+
+        if (grownAt >= 0.0 && std::abs (e - grownAt) <= smallExponent)
+        {
+            grow *= smallExp (e - grownAt);
+            decay *= smallExp (grownAt - e);
+        }
+        else
+        {
+            grow = std::exp (e);
+            decay = 1.0 / grow;
+        }
+
+        grownAt = e;
+        return { 0.5 * (grow - decay), 0.5 * (grow + decay) };
     }
 
-    const auto grow = std::exp (e);
-    const auto decay = 1.0 / grow;
-    return { 0.5 * (grow - decay), 0.5 * (grow + decay) };
-}
+    double grow = 1.0;
+    double decay = 1.0;
+    double grownAt = -1.0;
+};
 } // namespace
 
 Limiter::Limiter()
@@ -224,11 +255,12 @@ float Limiter::process (float& left, float& right) noexcept
     // One implicit step of the capacitor loaded by the diode pair and its leak, solved by Newton's method.
     const auto vStart = capacitorVoltage;
     auto v = vStart;
+    SinhAndCosh hyperbolic;
 
     for (int step = 0; step < newtonSteps; ++step)
     {
         const auto e = std::min (largestExponent, std::abs (v) / Analog::thermalVoltage);
-        const auto h = sinhAndCosh (e);
+        const auto h = hyperbolic.at (e);
         const auto diodePair = std::copysign (diodePairCurrent * h.sinh, v);
         const auto g = (v - vStart) + integrationStep * (diodePair + v / leakResistance + currentShare * amps);
         const auto slopeOfG = 1.0 + integrationStep * (diodePairConductance * h.cosh + leakConductance);
@@ -242,7 +274,8 @@ float Limiter::process (float& left, float& right) noexcept
     capacitorVoltage = v;
 
     const auto q = power + powerDecay * (detectorPower - power);
-    detectorPower = std::max (smallestPower, q * std::exp (voltageToLog * (v - vStart)));
+    const auto change = voltageToLog * (v - vStart);
+    detectorPower = std::max (smallestPower, q * (std::abs (change) <= smallExponent ? smallExp (change) : std::exp (change)));
     levelOverDb = (float) (10.0 * std::log10 (detectorPower)) - thresholdSmoothed;
 
     for (auto& sample : x)
