@@ -71,6 +71,9 @@ double firstStageAmps (double volts, double extraAmps, double threshold) noexcep
            - (negativeSupply - volts) / biasResistance;
 }
 
+// The first stage's input conductance from the detector: its input, threshold and bias resistors.
+constexpr double firstStageConductance = 1.0 / inputResistance + 1.0 / thresholdResistance + 1.0 / biasResistance;
+
 double controlVolts (double held, double gain) noexcept
 {
     return Analog::clampToRails ((-controlBias - (held * inverterGain + inverterOffset)) * gain + controlBias);
@@ -155,7 +158,17 @@ void Expander::prepare (double newSampleRate)
     holdSmoothing = std::exp (dt / -stageSmoothingSeconds);
     highPassCoefficient = MeanSquareDetector::highPassFor (newSampleRate);
     lastRatio = -1.0f;
+    updateStep();
     reset();
+}
+
+void Expander::updateStep() noexcept
+{
+    step.perCapacitance = dt / timingCapacitance;
+    step.release = step.perCapacitance / (releaseResistance * releaseScale);
+    step.bleed = step.perCapacitance / bleedResistance;
+    step.leak = step.perCapacitance / bleedLeak;
+    step.firstStageOffset = -thresholdVolts / thresholdResistance - negativeSupply / biasResistance;
 }
 
 void Expander::reset() noexcept
@@ -187,6 +200,7 @@ void Expander::setParameters (float threshold, float ratio, float attackMs, floa
     envelopeCoefficient[1] = c;
 
     releaseScale = (double) (std::max (releaseMs, 0.001f) / unitReleaseMs);
+    updateStep();
     range = newRange;
 }
 
@@ -214,10 +228,13 @@ float Expander::process (float& left, float& right) noexcept
                                                       envelope, highPassIn, highPassOut);
     const auto v = detectorVolts (levelDb);
 
-    const auto speedUpAmps = (v - speedUpVoltage) / speedUpResistance;
-    speedUpVoltage += dt * speedUpAmps / timingCapacitance;
+    // The same circuit steps as in firstStage and the timing network's equations, with every division
+    // by a fixed resistance or capacitance folded into a factor worked out beforehand.
+    const auto speedUpAmps = (v - speedUpVoltage) * (1.0 / speedUpResistance);
+    speedUpVoltage += speedUpAmps * step.perCapacitance;
 
-    const auto f = Analog::clampToRails (v + feedbackTable->voltageFor (firstStageAmps (v, speedUpAmps, thresholdVolts)));
+    const auto amps = v * firstStageConductance + speedUpAmps + step.firstStageOffset;
+    const auto f = Analog::clampToRails (v + feedbackTable->voltageFor (amps));
     stageVoltage = f + holdSmoothing * (stageVoltage - f);
 
     const auto charged = std::min (holdCeiling, stageVoltage);
@@ -225,12 +242,9 @@ float Expander::process (float& left, float& right) noexcept
     if (charged > holdVoltage)
         holdVoltage = charged;
     else
-        holdVoltage += dt / timingCapacitance
-                       * ((stageVoltage - holdVoltage) / (releaseResistance * releaseScale)
-                          + (bleedVoltage - holdVoltage) / bleedResistance);
+        holdVoltage += (stageVoltage - holdVoltage) * step.release + (bleedVoltage - holdVoltage) * step.bleed;
 
-    bleedVoltage += dt / timingCapacitance
-                    * ((holdVoltage - bleedVoltage) / bleedResistance - (bleedVoltage - negativeSupply) / bleedLeak);
+    bleedVoltage += (holdVoltage - bleedVoltage) * step.bleed - (bleedVoltage - negativeSupply) * step.leak;
 
     const auto g = limitToRange ((float) ControlDiode::reductionDb (*controlTable, controlVolts (holdVoltage, controlGain)), range);
     gainReductionDb = g;

@@ -34,6 +34,20 @@ public:
     static float limitToRange (float reductionDb, float rangeDb) noexcept;
 
 private:
+    void updateStep() noexcept;
+
+    // Factors of one sample's step, from the sample rate, the release and the threshold.
+    struct Step
+    {
+        double perCapacitance = 0.0;
+        double release = 0.0;
+        double bleed = 0.0;
+        double leak = 0.0;
+        double firstStageOffset = 0.0;
+    };
+
+    Step step;
+
     // Tables shared by every instance, held here so the per-sample path skips the first-use checks.
     const Analog::DiodeWithResistorTable* feedbackTable;
     const Analog::PathTable* controlTable;
