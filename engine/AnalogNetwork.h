@@ -28,6 +28,45 @@ double diodeVoltage (double amps) noexcept;
 // Voltage across a diode in parallel with a resistor carrying the total current, by Newton's method.
 double parallelVoltage (double amps, double ohms) noexcept;
 
+// log10 (x) for x >= 1 to within a few units in the last place of a double, without a library call:
+// the exponent gives the octave, and the series of atanh the logarithm of the mantissa scaled into
+// [sqrt(1/2), sqrt(2)). Infinity and NaN are left to the library.
+inline double log10AboveOne (double x) noexcept
+{
+    std::uint64_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    auto octave = (int) (bits >> 52) - 1023;
+
+    if (octave >= 1024 || octave < 0)
+        return std::log10 (x);
+
+    bits = (bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
+    double m;
+    std::memcpy (&m, &bits, sizeof (m));
+
+    if (m > 1.4142135623730951)
+    {
+        m *= 0.5;
+        ++octave;
+    }
+
+    const auto s = (m - 1.0) / (m + 1.0);
+    const auto s2 = s * s;
+    const auto s4 = s2 * s2;
+    const auto s8 = s4 * s4;
+    // 2 atanh (s) = 2 (s + s^3 / 3 + ... + s^21 / 21); the next term is under 1e-18 of the sum.
+    const auto tail = ((1.0 / 3.0) + s2 * (1.0 / 5.0)) + s4 * ((1.0 / 7.0) + s2 * (1.0 / 9.0))
+                      + s8 * (((1.0 / 11.0) + s2 * (1.0 / 13.0)) + s4 * ((1.0 / 15.0) + s2 * (1.0 / 17.0))
+                              + s8 * ((1.0 / 19.0) + s2 * (1.0 / 21.0)));
+    const auto lnMantissa = 2.0 * s + 2.0 * s * (s2 * tail);
+
+    // ln 2 split so that octave * its leading part is exact.
+    constexpr double ln2High = 6.93147180369123816490e-01;
+    constexpr double ln2Low = 1.90821492927058770002e-10;
+    constexpr double log10OfE = 0.43429448190325182765;
+    return (octave * ln2High + (octave * ln2Low + lnMantissa)) * log10OfE;
+}
+
 // A diode in parallel with a resistor, tabulated as voltage over current on a log scale (1e-13 A to 0.1 A).
 class DiodeWithResistorTable
 {
@@ -39,7 +78,7 @@ public:
         if (! (amps > smallestCurrent))
             return amps * R;
 
-        const auto d = std::log10 (amps / smallestCurrent) / decadesSpanned * (size - 1);
+        const auto d = log10AboveOne (amps / smallestCurrent) / decadesSpanned * (size - 1);
 
         if (d >= size - 1)
             return parallelVoltage (amps, R);
