@@ -3,11 +3,15 @@
 #include "engine/AnalogNetwork.h"
 #include "engine/Compressor.h"
 #include "engine/ControlDiode.h"
+#include "engine/SideChainDetector.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -134,6 +138,29 @@ TEST (Analog, PathTableLookupMatchesTheHalvingSearch)
             ASSERT_NEAR (table->currentAt (v), expected, 1e-14 * expected) << v << " V";
         }
     }
+}
+
+// The detector's and the diode tables' logarithms are worked out without library calls; the detector's
+// must give log10f's result bit for bit, the tables' must stay within a few units of the last place.
+TEST (Analog, InlineLogarithmsMatchTheLibrary)
+{
+    for (auto bits = (std::uint32_t) 0x00800000; bits < 0x7f800000u; bits += 4099)
+    {
+        float x;
+        std::memcpy (&x, &bits, sizeof (x));
+        ASSERT_EQ (Voice::detectorLog10 (x), std::log10 (x)) << x;
+    }
+
+    EXPECT_EQ (Voice::detectorLog10 (Voice::detectorFloor), std::log10 (Voice::detectorFloor));
+    EXPECT_TRUE (std::isnan (Voice::detectorLog10 (std::numeric_limits<float>::quiet_NaN())));
+
+    for (auto x = 1.0; x < 1e13; x *= 1.000123)
+        ASSERT_NEAR (Analog::log10AboveOne (x), std::log10 (x), 1e-15 * std::max (1.0, std::log10 (x))) << x;
+
+    for (const auto x : { 1.0, 1.4142135623730951, 1.4142135623730954, 2.0, 10.0, 1e12 })
+        EXPECT_NEAR (Analog::log10AboveOne (x), std::log10 (x), 1e-15 * std::max (1.0, std::log10 (x))) << x;
+
+    EXPECT_EQ (Analog::log10AboveOne (std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
 }
 
 TEST (Analog, ControlDiodeReduction)
