@@ -133,6 +133,20 @@ struct PathTable
         return amps[j - 1] + slopes[j] * (voltage - volts[j - 1]);
     }
 
+    // The same, for a caller whose voltage moves little from call to call: it keeps the segment of the
+    // last call in hint (any value to start with) and only searches when the voltage has left it.
+    double currentAt (double voltage, std::size_t& hint) const noexcept
+    {
+        // Segment 1 is left to the full lookup, which treats voltages up to the first entry on their own.
+        if (hint - 2 < (std::size_t) size - 2 && volts[hint - 1] <= voltage && voltage < volts[hint])
+            return amps[hint - 1] + slopes[hint] * (voltage - volts[hint - 1]);
+
+        if (voltage > volts[0] && voltage < volts[(std::size_t) size - 1])
+            hint = firstEntryAbove (voltage);
+
+        return currentAt (voltage);
+    }
+
     std::array<double, size> volts {};
     std::array<double, size> amps {};
 

@@ -248,8 +248,8 @@ float Compressor::process (float& left, float& right) noexcept
         // Only one of the paths conducts at a time; the other carries exactly nothing.
         const auto s = fast + slow;
         const auto across = drive - s;
-        const auto i = across > 0.0 ? std::min (pathCurrentLimit, charge.currentAt (across))
-                                    : -std::min (pathCurrentLimit, discharge.currentAt (-across)) * dischargeShare;
+        const auto i = across > 0.0 ? std::min (pathCurrentLimit, charge.currentAt (across, chargeSegment))
+                                    : -std::min (pathCurrentLimit, discharge.currentAt (-across, dischargeSegment)) * dischargeShare;
         fast = fast * fastKeep + fastStep * i;
         slow = slow * slowKeep + slowStep * i;
     }

@@ -132,11 +132,18 @@ TEST (Analog, PathTableLookupMatchesTheHalvingSearch)
         for (auto v = volts.front() * 1.001; v < volts.back(); v *= 1.0123)
             probes.push_back (v);
 
+        std::size_t hint = 0;
+
         for (const auto v : probes)
         {
             const auto expected = halving (v);
             ASSERT_NEAR (table->currentAt (v), expected, 1e-14 * expected) << v << " V";
+            // The hinted lookup, whether its hint is still right or has to move, answers the same.
+            ASSERT_EQ (table->currentAt (v, hint), table->currentAt (v)) << v << " V";
         }
+
+        for (const auto v : { -1.0, 0.0, volts.front(), volts[1], volts.back(), 2.0 * volts.back() })
+            EXPECT_EQ (table->currentAt (v, hint), table->currentAt (v)) << v << " V";
     }
 }
 
