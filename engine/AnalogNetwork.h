@@ -28,16 +28,16 @@ double diodeVoltage (double amps) noexcept;
 // Voltage across a diode in parallel with a resistor carrying the total current, by Newton's method.
 double parallelVoltage (double amps, double ohms) noexcept;
 
-// log10 (x) for x >= 1 to within a few units in the last place of a double, without a library call:
+// log10 (x) for x > 0 to within a few units in the last place of a double, without a library call:
 // the exponent gives the octave, and the series of atanh the logarithm of the mantissa scaled into
-// [sqrt(1/2), sqrt(2)). Infinity and NaN are left to the library.
-inline double log10AboveOne (double x) noexcept
+// [sqrt(1/2), sqrt(2)). Zero, subnormals, negatives, infinity and NaN are left to the library.
+inline double log10Positive (double x) noexcept
 {
     std::uint64_t bits;
     std::memcpy (&bits, &x, sizeof (bits));
     auto octave = (int) (bits >> 52) - 1023;
 
-    if (octave >= 1024 || octave < 0)
+    if (octave > 1023 || octave < -1022)
         return std::log10 (x);
 
     bits = (bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
@@ -78,7 +78,7 @@ public:
         if (! (amps > smallestCurrent))
             return amps * R;
 
-        const auto d = log10AboveOne (amps / smallestCurrent) / decadesSpanned * (size - 1);
+        const auto d = log10Positive (amps / smallestCurrent) / decadesSpanned * (size - 1);
 
         if (d >= size - 1)
             return parallelVoltage (amps, R);

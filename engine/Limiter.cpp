@@ -61,8 +61,11 @@ const std::vector<float>& table()
 
 float soft (float over) noexcept
 {
-    const auto& t = table();
-    const auto pos = ((double) over - lowestDb) / stepDb;
+    return soft (table(), over);
+}
+
+float soft (const std::vector<float>& t, float over) noexcept
+{    const auto pos = ((double) over - lowestDb) / stepDb;
 
     if (! (pos > 0.0))
         return t[0];
@@ -174,8 +177,8 @@ struct SinhAndCosh
 } // namespace
 
 Limiter::Limiter()
+    : kneeTable (&LimiterKnee::table())
 {
-    LimiterKnee::table();
 }
 
 void Limiter::prepare (double sampleRate)
@@ -276,7 +279,7 @@ float Limiter::process (float& left, float& right) noexcept
     const auto q = power + powerDecay * (detectorPower - power);
     const auto change = voltageToLog * (v - vStart);
     detectorPower = std::max (smallestPower, q * (std::abs (change) <= smallExponent ? smallExp (change) : std::exp (change)));
-    levelOverDb = (float) (10.0 * std::log10 (detectorPower)) - thresholdSmoothed;
+    levelOverDb = (float) (10.0 * Analog::log10Positive (detectorPower)) - thresholdSmoothed;
 
     for (auto& sample : x)
         sample = softClip (sample, inputKnee, inputRail);
@@ -286,7 +289,7 @@ float Limiter::process (float& left, float& right) noexcept
 
     // Switching the knee crossfades the two curves as the smoothed switch moves.
     if (softKneeSmoothed >= 1e-4f)
-        level = over + softKneeSmoothed * (LimiterKnee::soft (levelOverDb) - over);
+        level = over + softKneeSmoothed * (LimiterKnee::soft (*kneeTable, levelOverDb) - over);
 
     const auto target = slopeSmoothed * level;
     auto g = target + reductionSmoothing * (gainReductionDb - target);

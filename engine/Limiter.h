@@ -9,6 +9,8 @@ namespace LimiterKnee
 {
 // The soft-knee level for a detector level overDb above threshold.
 float soft (float overDb) noexcept;
+// The same, read from the table that table() returns.
+float soft (const std::vector<float>& t, float overDb) noexcept;
 // The table behind soft(), built on first use; touch it before audio runs.
 const std::vector<float>& table();
 } // namespace LimiterKnee
@@ -35,6 +37,9 @@ public:
 
 private:
     void setRelease (float releaseMs) noexcept;
+
+    // The soft knee's table, held here so the per-sample path skips the first-use check.
+    const std::vector<float>* kneeTable;
 
     double dt = 1.0 / 44100.0;
     double releaseRate = 1.0;

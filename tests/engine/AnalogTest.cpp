@@ -161,13 +161,16 @@ TEST (Analog, InlineLogarithmsMatchTheLibrary)
     EXPECT_EQ (Voice::detectorLog10 (Voice::detectorFloor), std::log10 (Voice::detectorFloor));
     EXPECT_TRUE (std::isnan (Voice::detectorLog10 (std::numeric_limits<float>::quiet_NaN())));
 
-    for (auto x = 1.0; x < 1e13; x *= 1.000123)
-        ASSERT_NEAR (Analog::log10AboveOne (x), std::log10 (x), 1e-15 * std::max (1.0, std::log10 (x))) << x;
+    for (auto x = 1e-20; x < 1e20; x *= 1.000123)
+        ASSERT_NEAR (Analog::log10Positive (x), std::log10 (x), 1e-15 * std::max (1.0, std::abs (std::log10 (x)))) << x;
 
-    for (const auto x : { 1.0, 1.4142135623730951, 1.4142135623730954, 2.0, 10.0, 1e12 })
-        EXPECT_NEAR (Analog::log10AboveOne (x), std::log10 (x), 1e-15 * std::max (1.0, std::log10 (x))) << x;
+    for (const auto x : { 1e-300, 0.5, 0.7071067811865476, 1.0, 1.4142135623730951, 1.4142135623730954, 2.0, 10.0, 1e12, 1e300 })
+        EXPECT_NEAR (Analog::log10Positive (x), std::log10 (x), 1e-15 * std::max (1.0, std::abs (std::log10 (x)))) << x;
 
-    EXPECT_EQ (Analog::log10AboveOne (std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+    for (const auto x : { 0.0, 4.9e-324, std::numeric_limits<double>::infinity() })
+        EXPECT_EQ (Analog::log10Positive (x), std::log10 (x)) << x;
+
+    EXPECT_TRUE (std::isnan (Analog::log10Positive (-1.0)));
 }
 
 TEST (Analog, ControlDiodeReduction)
