@@ -257,7 +257,7 @@ float Compressor::process (float& left, float& right) noexcept
     fastCellVoltage = fast;
     slowCellVoltage = slow;
 
-    const auto g = (float) ControlDiode::reductionDb (*controlTable, (fast + slow) * controlGain);
+    const auto g = (float) ControlDiode::reductionDb (*controlTable, (fast + slow) * controlGain, controlSegment);
     gainReductionDb = g;
 
     const auto exponent = (makeup.getNextValue() - g) * 0.05f;

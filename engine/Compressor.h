@@ -46,6 +46,7 @@ private:
     // The segments of the two paths the last sub-step used.
     std::size_t chargeSegment = 1;
     std::size_t dischargeSegment = 1;
+    std::size_t controlSegment = 1;
 
     double sampleRate = 44100.0;
     double subStep = 1.0 / (4.0 * 44100.0);

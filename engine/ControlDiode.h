@@ -22,6 +22,13 @@ inline double reductionDb (const Analog::PathTable& element, double volts) noexc
     return std::min (largestReduction, amps * decibelsPerAmp);
 }
 
+// The same for a control voltage that moves little from call to call: hint keeps the table's segment.
+inline double reductionDb (const Analog::PathTable& element, double volts, std::size_t& hint) noexcept
+{
+    const auto amps = element.currentAt (Analog::clampToRails (volts), hint);
+    return std::min (largestReduction, amps * decibelsPerAmp);
+}
+
 // Gain reduction in dB (0..100) that a control voltage produces.
 inline double reductionDb (double volts) noexcept
 {
