@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Analog
 {
@@ -15,11 +16,6 @@ constexpr double largestExponent = 80.0;
 constexpr int newtonSteps = 40;
 constexpr double newtonTolerance = 1e-9;
 } // namespace
-
-double clampToRails (double volts) noexcept
-{
-    return std::clamp (volts, -rail, rail);
-}
 
 double diodeVoltage (double amps) noexcept
 {
@@ -57,41 +53,27 @@ DiodeWithResistorTable::DiodeWithResistorTable (double ohms)
     }
 }
 
-double DiodeWithResistorTable::voltageFor (double amps) const noexcept
-{
-    if (! (amps > smallestCurrent))
-        return amps * R;
-
-    const auto d = std::log10 (amps / smallestCurrent) / decadesSpanned * (size - 1);
-
-    if (d >= size - 1)
-        return parallelVoltage (amps, R);
-
-    const auto k = (int) d;
-    const auto a = table[(size_t) k];
-    return a + (table[(size_t) k + 1] - a) * (d - k);
-}
-
 double PathTable::currentOfEntry (int k) noexcept
 {
     return std::pow (1e12, (double) k / (size - 1)) * smallestCurrent;
 }
 
-double PathTable::currentAt (double voltage) const noexcept
+void PathTable::buildIndex() noexcept
 {
-    if (! (voltage > 0.0))
-        return 0.0;
+    // Each cell starts at an entry no later than the first one above any voltage inside it, and never
+    // at entry 0, so the walk in firstEntryAbove always has an entry below it.
+    firstCell = cellOf (volts[0]);
 
-    if (voltage <= volts[0])
-        return voltage * amps[0] / volts[0];
+    for (std::size_t j = 1; j < (std::size_t) size; ++j)
+        slopes[j] = (amps[j] - amps[j - 1]) / (volts[j] - volts[j - 1]);
 
-    constexpr auto last = (size_t) size - 1;
-
-    if (voltage >= volts[last])
-        return (amps[last] - amps[last - 1]) / (volts[last] - volts[last - 1]) * (voltage - volts[last]) + amps[last];
-
-    const auto j = (size_t) (std::upper_bound (volts.begin(), volts.end(), voltage) - volts.begin());
-    const auto f = (voltage - volts[j - 1]) / (volts[j] - volts[j - 1]);
-    return amps[j - 1] + (amps[j] - amps[j - 1]) * f;
+    for (std::uint32_t cell = 0; cell < (std::uint32_t) gridCells; ++cell)
+    {
+        const auto edgeBits = (firstCell + cell) << cellShift;
+        float edge;
+        std::memcpy (&edge, &edgeBits, sizeof (edge));
+        const auto j = (std::size_t) (std::upper_bound (volts.begin(), volts.end(), (double) edge) - volts.begin());
+        gridStart[cell] = (std::uint16_t) std::clamp (j, (std::size_t) 1, (std::size_t) size - 1);
+    }
 }
 } // namespace Analog

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 // The diode law and the resistor-diode networks the side-chain models are built from.
 namespace Analog
@@ -13,7 +17,10 @@ constexpr double thermalVoltage = 0.045292704;
 // The supply rails every op-amp output is clamped to, in volts.
 constexpr double rail = 13.5;
 
-double clampToRails (double volts) noexcept;
+inline double clampToRails (double volts) noexcept
+{
+    return std::clamp (volts, -rail, rail);
+}
 
 // Voltage across a single forward diode carrying the current (0 for no or reverse current).
 double diodeVoltage (double amps) noexcept;
@@ -21,16 +28,70 @@ double diodeVoltage (double amps) noexcept;
 // Voltage across a diode in parallel with a resistor carrying the total current, by Newton's method.
 double parallelVoltage (double amps, double ohms) noexcept;
 
+// log10 (x) for x > 0 to within a few units in the last place of a double, without a library call:
+// the exponent gives the octave, and the series of atanh the logarithm of the mantissa scaled into
+// [sqrt(1/2), sqrt(2)). Zero, subnormals, negatives, infinity and NaN are left to the library.
+inline double log10Positive (double x) noexcept
+{
+    std::uint64_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    auto octave = (int) (bits >> 52) - 1023;
+
+    if (octave > 1023 || octave < -1022)
+        return std::log10 (x);
+
+    bits = (bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
+    double m;
+    std::memcpy (&m, &bits, sizeof (m));
+
+    if (m > 1.4142135623730951)
+    {
+        m *= 0.5;
+        ++octave;
+    }
+
+    const auto s = (m - 1.0) / (m + 1.0);
+    const auto s2 = s * s;
+    const auto s4 = s2 * s2;
+    const auto s8 = s4 * s4;
+    // 2 atanh (s) = 2 (s + s^3 / 3 + ... + s^21 / 21); the next term is under 1e-18 of the sum.
+    const auto tail = ((1.0 / 3.0) + s2 * (1.0 / 5.0)) + s4 * ((1.0 / 7.0) + s2 * (1.0 / 9.0))
+                      + s8 * (((1.0 / 11.0) + s2 * (1.0 / 13.0)) + s4 * ((1.0 / 15.0) + s2 * (1.0 / 17.0))
+                              + s8 * ((1.0 / 19.0) + s2 * (1.0 / 21.0)));
+    const auto lnMantissa = 2.0 * s + 2.0 * s * (s2 * tail);
+
+    // ln 2 split so that octave * its leading part is exact.
+    constexpr double ln2High = 6.93147180369123816490e-01;
+    constexpr double ln2Low = 1.90821492927058770002e-10;
+    constexpr double log10OfE = 0.43429448190325182765;
+    return (octave * ln2High + (octave * ln2Low + lnMantissa)) * log10OfE;
+}
+
 // A diode in parallel with a resistor, tabulated as voltage over current on a log scale (1e-13 A to 0.1 A).
 class DiodeWithResistorTable
 {
 public:
     explicit DiodeWithResistorTable (double ohms);
 
-    double voltageFor (double amps) const noexcept;
+    double voltageFor (double amps) const noexcept
+    {
+        if (! (amps > smallestCurrent))
+            return amps * R;
+
+        const auto d = log10Positive (amps / smallestCurrent) / decadesSpanned * (size - 1);
+
+        if (d >= size - 1)
+            return parallelVoltage (amps, R);
+
+        const auto k = (int) d;
+        const auto a = table[(std::size_t) k];
+        return a + (table[(std::size_t) k + 1] - a) * (d - k);
+    }
 
 private:
     static constexpr int size = 600;
+    static constexpr double smallestCurrent = 1e-13;
+    static constexpr double decadesSpanned = 12.0;
 
     double R;
     std::array<double, size> table {};
@@ -51,14 +112,86 @@ struct PathTable
             amps[(std::size_t) k] = currentOfEntry (k);
             volts[(std::size_t) k] = voltageAt (amps[(std::size_t) k]);
         }
+
+        buildIndex();
     }
 
-    double currentAt (double voltage) const noexcept;
+    double currentAt (double voltage) const noexcept
+    {
+        if (! (voltage > 0.0))
+            return 0.0;
+
+        if (voltage <= volts[0])
+            return voltage * amps[0] / volts[0];
+
+        constexpr auto last = (std::size_t) size - 1;
+
+        if (voltage >= volts[last])
+            return (amps[last] - amps[last - 1]) / (volts[last] - volts[last - 1]) * (voltage - volts[last]) + amps[last];
+
+        const auto j = firstEntryAbove (voltage);
+        return amps[j - 1] + slopes[j] * (voltage - volts[j - 1]);
+    }
+
+    // The same, for a caller whose voltage moves little from call to call: it keeps the segment of the
+    // last call in hint (any value to start with) and only searches when the voltage has left it.
+    double currentAt (double voltage, std::size_t& hint) const noexcept
+    {
+        // Segment 1 is left to the full lookup, which treats voltages up to the first entry on their own.
+        if (hint - 2 < (std::size_t) size - 2 && volts[hint - 1] <= voltage && voltage < volts[hint])
+            return amps[hint - 1] + slopes[hint] * (voltage - volts[hint - 1]);
+
+        if (voltage > volts[0] && voltage < volts[(std::size_t) size - 1])
+            hint = firstEntryAbove (voltage);
+
+        return currentAt (voltage);
+    }
 
     std::array<double, size> volts {};
     std::array<double, size> amps {};
 
 private:
+    // An index over the voltages: cells 1/128 of an octave wide from the first entry's voltage up, so that
+    // the entries crowded near 0 V and the evenly spread ones higher up both fall a few to a cell. Each
+    // cell holds the first entry above its lower edge; the search then steps over a few entries at most
+    // instead of halving over all of them.
+    static constexpr int gridCells = 4096;
+    static constexpr int cellShift = 16;
+
     static double currentOfEntry (int k) noexcept;
+    void buildIndex() noexcept;
+
+    static std::uint32_t cellOf (double v) noexcept
+    {
+        const auto f = (float) v;
+        std::uint32_t bits;
+        std::memcpy (&bits, &f, sizeof (bits));
+        return bits >> cellShift;
+    }
+
+    // The first entry whose voltage is above v, for volts[0] < v < volts[size - 1]; the same entry the
+    // halving search finds, whatever the index's rounding.
+    std::size_t firstEntryAbove (double v) const noexcept
+    {
+        const auto cell = cellOf (v) - firstCell;
+
+        if (cell >= (std::uint32_t) gridCells)
+            return (std::size_t) (std::upper_bound (volts.begin(), volts.end(), v) - volts.begin());
+
+        auto j = (std::size_t) gridStart[cell];
+
+        while (volts[j - 1] > v)
+            --j;
+
+        while (volts[j] <= v)
+            ++j;
+
+        return j;
+    }
+
+    std::uint32_t firstCell = 0;
+    // slopes[j]: amperes per volt of the segment ending at entry j, so a lookup needs no division.
+    std::array<double, size> slopes {};
+    std::array<std::uint16_t, gridCells> gridStart {};
 };
 } // namespace Analog

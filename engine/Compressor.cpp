@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Voice
 {
@@ -59,11 +60,31 @@ double kneeFor (double gain) noexcept
     auto lo = kneeSearchLow;
     auto hi = kneeSearchHigh;
 
+    // The search only ever sees float levels, and once the interval is narrower than a float step its
+    // halves keep landing on the same two levels: their answers are remembered rather than settled again.
+    float known[2] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN() };
+    bool knownAbove[2] { false, false };
+    int oldest = 0;
+
     for (int step = 0; step < bisectionSteps; ++step)
     {
         const auto mid = (lo + hi) / 2.0;
+        const auto level = (float) mid;
+        bool above;
 
-        if (reductionAt ((float) mid, 0.0, gain) > kneeReductionDb)
+        if (level == known[0])
+            above = knownAbove[0];
+        else if (level == known[1])
+            above = knownAbove[1];
+        else
+        {
+            above = reductionAt (level, 0.0, gain) > kneeReductionDb;
+            known[oldest] = level;
+            knownAbove[oldest] = above;
+            oldest = 1 - oldest;
+        }
+
+        if (above)
             hi = mid;
         else
             lo = mid;
@@ -79,6 +100,9 @@ double coefficientFor (double milliseconds, double rate) noexcept
 } // namespace
 
 Compressor::Compressor()
+    : chargeTable (&chargePath()),
+      dischargeTable (&dischargePath()),
+      controlTable (&ControlDiode::table())
 {
     hardwareSlope();
 }
@@ -116,8 +140,11 @@ double Compressor::settledTiming (double drive) noexcept
     for (int step = 0; step < bisectionSteps; ++step)
     {
         const auto s = (lo + hi) / 2.0;
+        // Only one of the paths conducts at a time; the other carries exactly nothing.
+        const auto across = drive - s;
+        const auto net = across > 0.0 ? charge.currentAt (across) - 0.0 : 0.0 - discharge.currentAt (s - drive);
 
-        if (charge.currentAt (drive - s) - discharge.currentAt (s - drive) > s / settledLeak)
+        if (net > s / settledLeak)
             lo = s;
         else
             hi = s;
@@ -144,6 +171,10 @@ void Compressor::prepare (double newSampleRate)
     sampleRate = newSampleRate;
     detectorRate = newSampleRate;
     subStep = 1.0 / (4.0 * newSampleRate);
+    fastStep = subStep / fastCapacitance;
+    fastKeep = 1.0 - fastStep / fastResistance;
+    slowStep = subStep / slowCapacitance;
+    slowKeep = 1.0 - slowStep / slowResistance;
     highPassCoefficient = MeanSquareDetector::highPassFor (newSampleRate);
 
     std::fill (std::begin (envelope), std::end (envelope), 0.0f);
@@ -187,6 +218,7 @@ void Compressor::setParameters (float threshold, float ratio, float attackMs, fl
 
     const auto r = std::max (releaseMs, 0.001f) / 100.0f;
     releaseScale = r;
+    dischargeShare = 1.0 / releaseScale;
     const auto releaseTimeMs = r * unitReleaseMs;
 
     envelopeCoefficient[0] = (float) coefficientFor (attackMs, detectorRate);
@@ -206,25 +238,36 @@ float Compressor::process (float& left, float& right) noexcept
     const auto levelDb = MeanSquareDetector::levelDb (left, right, highPassCoefficient, envelopeCoefficient,
                                                       envelope, highPassIn, highPassOut);
     const auto drive = secondStage (detectorVolts (levelDb), thresholdVolts);
-    const auto& charge = chargePath();
-    const auto& discharge = dischargePath();
+    const auto& charge = *chargeTable;
+    const auto& discharge = *dischargeTable;
+    auto fast = fastCellVoltage;
+    auto slow = slowCellVoltage;
 
     for (int step = 0; step < 4; ++step)
     {
-        const auto s = fastCellVoltage + slowCellVoltage;
-        const auto in = std::min (pathCurrentLimit, charge.currentAt (drive - s));
-        const auto out = std::min (pathCurrentLimit, discharge.currentAt (s - drive));
-        const auto i = in - out / releaseScale;
-        const auto fast = fastCellVoltage;
-        const auto slow = slowCellVoltage;
-        fastCellVoltage = fast + subStep * (i - fast / fastResistance) / fastCapacitance;
-        slowCellVoltage = slow + subStep * (i - slow / slowResistance) / slowCapacitance;
+        // Only one of the paths conducts at a time; the other carries exactly nothing.
+        const auto s = fast + slow;
+        const auto across = drive - s;
+        const auto i = across > 0.0 ? std::min (pathCurrentLimit, charge.currentAt (across, chargeSegment))
+                                    : -std::min (pathCurrentLimit, discharge.currentAt (-across, dischargeSegment)) * dischargeShare;
+        fast = fast * fastKeep + fastStep * i;
+        slow = slow * slowKeep + slowStep * i;
     }
 
-    const auto g = (float) ControlDiode::reductionDb ((fastCellVoltage + slowCellVoltage) * controlGain);
+    fastCellVoltage = fast;
+    slowCellVoltage = slow;
+
+    const auto g = (float) ControlDiode::reductionDb (*controlTable, (fast + slow) * controlGain, controlSegment);
     gainReductionDb = g;
 
-    const auto gain = std::pow (10.0f, (makeup.getNextValue() - g) * 0.05f);
+    const auto exponent = (makeup.getNextValue() - g) * 0.05f;
+
+    if (exponent != gainExponent)
+    {
+        gainExponent = exponent;
+        gain = std::pow (10.0f, exponent);
+    }
+
     left *= gain;
     right *= gain;
     return g;

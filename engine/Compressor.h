@@ -39,6 +39,15 @@ public:
 private:
     void settleTimingNetwork() noexcept;
 
+    // Tables shared by every instance, held here so the per-sample path skips the first-use checks.
+    const Analog::PathTable* chargeTable;
+    const Analog::PathTable* dischargeTable;
+    const Analog::PathTable* controlTable;
+    // The segments of the two paths the last sub-step used.
+    std::size_t chargeSegment = 1;
+    std::size_t dischargeSegment = 1;
+    std::size_t controlSegment = 1;
+
     double sampleRate = 44100.0;
     double subStep = 1.0 / (4.0 * 44100.0);
     double detectorRate = 44100.0;
@@ -53,8 +62,18 @@ private:
     double controlGain = 1.0;
     double kneeDb = 0.0;
     double releaseScale = 1.0;
+    // What one sub-step does to each cell, folded into constants: the share of the current it takes and
+    // the share of the cell's voltage its resistor lets go of.
+    double dischargeShare = 1.0;
+    double fastStep = 1.0;
+    double fastKeep = 1.0;
+    double slowStep = 1.0;
+    double slowKeep = 1.0;
     float lastRatio = -1.0f;
     float gainReductionDb = 0.0f;
+    // The last exponent of the output gain and its power of ten: the gain is only recomputed when it moves.
+    float gainExponent = 0.0f;
+    float gain = 1.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> makeup;
     bool makeupStarted = false;
 };

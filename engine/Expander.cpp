@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Voice
 {
@@ -57,6 +58,22 @@ constexpr double kneeSearchHigh = 150.0;
 // The knee of a control path with no gain: below any level.
 constexpr double noKneeDb = -1000.0;
 
+const Analog::DiodeWithResistorTable& feedbackPair()
+{
+    static const Analog::DiodeWithResistorTable feedback (feedbackResistance);
+    return feedback;
+}
+
+// The first stage's input current: everything but the diode pair.
+double firstStageAmps (double volts, double extraAmps, double threshold) noexcept
+{
+    return volts / inputResistance + extraAmps - (threshold - volts) / thresholdResistance
+           - (negativeSupply - volts) / biasResistance;
+}
+
+// The first stage's input conductance from the detector: its input, threshold and bias resistors.
+constexpr double firstStageConductance = 1.0 / inputResistance + 1.0 / thresholdResistance + 1.0 / biasResistance;
+
 double controlVolts (double held, double gain) noexcept
 {
     return Analog::clampToRails ((-controlBias - (held * inverterGain + inverterOffset)) * gain + controlBias);
@@ -74,11 +91,31 @@ double kneeFor (double gain) noexcept
     auto lo = kneeSearchLow;
     auto hi = kneeSearchHigh;
 
+    // The search only ever sees float levels, and once the interval is narrower than a float step its
+    // halves keep landing on the same two levels: their answers are remembered rather than worked out again.
+    float known[2] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN() };
+    bool knownAbove[2] { false, false };
+    int oldest = 0;
+
     for (int step = 0; step < bisectionSteps; ++step)
     {
         const auto mid = (lo + hi) / 2.0;
+        const auto level = (float) mid;
+        bool above;
 
-        if (reductionAt ((float) mid, 0.0, gain) > kneeReductionDb)
+        if (level == known[0])
+            above = knownAbove[0];
+        else if (level == known[1])
+            above = knownAbove[1];
+        else
+        {
+            above = reductionAt (level, 0.0, gain) > kneeReductionDb;
+            known[oldest] = level;
+            knownAbove[oldest] = above;
+            oldest = 1 - oldest;
+        }
+
+        if (above)
             lo = mid;
         else
             hi = mid;
@@ -89,17 +126,15 @@ double kneeFor (double gain) noexcept
 } // namespace
 
 Expander::Expander()
+    : feedbackTable (&feedbackPair()),
+      controlTable (&ControlDiode::table())
 {
     hardwareSlope();
 }
 
 double Expander::firstStage (double volts, double extraAmps, double threshold) noexcept
 {
-    static const Analog::DiodeWithResistorTable feedback (feedbackResistance);
-
-    const auto amps = volts / inputResistance + extraAmps - (threshold - volts) / thresholdResistance
-                      - (negativeSupply - volts) / biasResistance;
-    return Analog::clampToRails (volts + feedback.voltageFor (amps));
+    return Analog::clampToRails (volts + feedbackPair().voltageFor (firstStageAmps (volts, extraAmps, threshold)));
 }
 
 double Expander::hardwareSlope()
@@ -123,7 +158,17 @@ void Expander::prepare (double newSampleRate)
     holdSmoothing = std::exp (dt / -stageSmoothingSeconds);
     highPassCoefficient = MeanSquareDetector::highPassFor (newSampleRate);
     lastRatio = -1.0f;
+    updateStep();
     reset();
+}
+
+void Expander::updateStep() noexcept
+{
+    step.perCapacitance = dt / timingCapacitance;
+    step.release = step.perCapacitance / (releaseResistance * releaseScale);
+    step.bleed = step.perCapacitance / bleedResistance;
+    step.leak = step.perCapacitance / bleedLeak;
+    step.firstStageOffset = -thresholdVolts / thresholdResistance - negativeSupply / biasResistance;
 }
 
 void Expander::reset() noexcept
@@ -155,6 +200,7 @@ void Expander::setParameters (float threshold, float ratio, float attackMs, floa
     envelopeCoefficient[1] = c;
 
     releaseScale = (double) (std::max (releaseMs, 0.001f) / unitReleaseMs);
+    updateStep();
     range = newRange;
 }
 
@@ -182,10 +228,13 @@ float Expander::process (float& left, float& right) noexcept
                                                       envelope, highPassIn, highPassOut);
     const auto v = detectorVolts (levelDb);
 
-    const auto speedUpAmps = (v - speedUpVoltage) / speedUpResistance;
-    speedUpVoltage += dt * speedUpAmps / timingCapacitance;
+    // The same circuit steps as in firstStage and the timing network's equations, with every division
+    // by a fixed resistance or capacitance folded into a factor worked out beforehand.
+    const auto speedUpAmps = (v - speedUpVoltage) * (1.0 / speedUpResistance);
+    speedUpVoltage += speedUpAmps * step.perCapacitance;
 
-    const auto f = firstStage (v, speedUpAmps, thresholdVolts);
+    const auto amps = v * firstStageConductance + speedUpAmps + step.firstStageOffset;
+    const auto f = Analog::clampToRails (v + feedbackTable->voltageFor (amps));
     stageVoltage = f + holdSmoothing * (stageVoltage - f);
 
     const auto charged = std::min (holdCeiling, stageVoltage);
@@ -193,19 +242,21 @@ float Expander::process (float& left, float& right) noexcept
     if (charged > holdVoltage)
         holdVoltage = charged;
     else
-        holdVoltage += dt / timingCapacitance
-                       * ((stageVoltage - holdVoltage) / (releaseResistance * releaseScale)
-                          + (bleedVoltage - holdVoltage) / bleedResistance);
+        holdVoltage += (stageVoltage - holdVoltage) * step.release + (bleedVoltage - holdVoltage) * step.bleed;
 
-    bleedVoltage += dt / timingCapacitance
-                    * ((holdVoltage - bleedVoltage) / bleedResistance - (bleedVoltage - negativeSupply) / bleedLeak);
+    bleedVoltage += (holdVoltage - bleedVoltage) * step.bleed - (bleedVoltage - negativeSupply) * step.leak;
 
-    const auto g = limitToRange ((float) ControlDiode::reductionDb (controlVolts (holdVoltage, controlGain)), range);
+    const auto g = limitToRange ((float) ControlDiode::reductionDb (*controlTable, controlVolts (holdVoltage, controlGain)), range);
     gainReductionDb = g;
 
     if (g > 0.0f)
     {
-        const auto gain = std::pow (10.0f, -0.05f * g);
+        if (g != appliedReductionDb)
+        {
+            appliedReductionDb = g;
+            gain = std::pow (10.0f, -0.05f * g);
+        }
+
         left *= gain;
         right *= gain;
     }

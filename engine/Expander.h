@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/AnalogNetwork.h"
+
 namespace Voice
 {
 // The expander: a model of its side-chain circuit. The detected level drives an op-amp stage with a
@@ -32,6 +34,24 @@ public:
     static float limitToRange (float reductionDb, float rangeDb) noexcept;
 
 private:
+    void updateStep() noexcept;
+
+    // Factors of one sample's step, from the sample rate, the release and the threshold.
+    struct Step
+    {
+        double perCapacitance = 0.0;
+        double release = 0.0;
+        double bleed = 0.0;
+        double leak = 0.0;
+        double firstStageOffset = 0.0;
+    };
+
+    Step step;
+
+    // Tables shared by every instance, held here so the per-sample path skips the first-use checks.
+    const Analog::DiodeWithResistorTable* feedbackTable;
+    const Analog::PathTable* controlTable;
+
     float range = 60.0f;
     double sampleRate = 44100.0;
     double dt = 1.0 / 44100.0;
@@ -52,5 +72,8 @@ private:
     double releaseScale = 1.0;
     float lastRatio = -1.0f;
     float gainReductionDb = 0.0f;
+    // The last reduction applied and its gain: the gain is only recomputed when the reduction moves.
+    float appliedReductionDb = 0.0f;
+    float gain = 1.0f;
 };
 } // namespace Voice

@@ -61,8 +61,11 @@ const std::vector<float>& table()
 
 float soft (float over) noexcept
 {
-    const auto& t = table();
-    const auto pos = ((double) over - lowestDb) / stepDb;
+    return soft (table(), over);
+}
+
+float soft (const std::vector<float>& t, float over) noexcept
+{    const auto pos = ((double) over - lowestDb) / stepDb;
 
     if (! (pos > 0.0))
         return t[0];
@@ -119,16 +122,63 @@ float softClip (float x, float knee, float rail) noexcept
     return std::copysign (knee + span * std::tanh ((magnitude - knee) / span), x);
 }
 
-double diodePair (double v) noexcept
+// e^x for |x| <= 1/32 by its series to the tenth power, exact to double precision there; grouped so
+// that its terms are worked out side by side rather than one after another.
+double smallExp (double x) noexcept
 {
-    const auto e = std::min (largestExponent, std::abs (v) / Analog::thermalVoltage);
-    return std::copysign (diodePairCurrent * std::sinh (e), v);
+    const auto x2 = x * x;
+    const auto x4 = x2 * x2;
+    return ((1.0 + x) + x2 * (0.5 + x * (1.0 / 6.0)))
+           + x4 * (((1.0 / 24.0) + x * (1.0 / 120.0)) + x2 * ((1.0 / 720.0) + x * (1.0 / 5040.0))
+                   + x4 * ((1.0 / 40320.0) + x * (1.0 / 362880.0)));
 }
+
+constexpr double smallExponent = 0.03125;
+
+struct Hyperbolic
+{
+    double sinh;
+    double cosh;
+};
+
+// sinh and cosh of e >= 0 from e^e and e^-e. Near zero, where the two cancel, their series (exact to
+// double precision below 1/32) take over. Newton's later steps move e only a little, so the exponentials
+// of the step before are carried over by the small difference instead of being worked out afresh.
+struct SinhAndCosh
+{
+    Hyperbolic at (double e) noexcept
+    {
+        if (e < smallExponent)
+        {
+            const auto e2 = e * e;
+            return { e * (1.0 + e2 / 6.0 * (1.0 + e2 / 20.0 * (1.0 + e2 / 42.0 * (1.0 + e2 / 72.0)))),
+                     1.0 + e2 / 2.0 * (1.0 + e2 / 12.0 * (1.0 + e2 / 30.0 * (1.0 + e2 / 56.0))) };
+        }
+
+        if (grownAt >= 0.0 && std::abs (e - grownAt) <= smallExponent)
+        {
+            grow *= smallExp (e - grownAt);
+            decay *= smallExp (grownAt - e);
+        }
+        else
+        {
+            grow = std::exp (e);
+            decay = 1.0 / grow;
+        }
+
+        grownAt = e;
+        return { 0.5 * (grow - decay), 0.5 * (grow + decay) };
+    }
+
+    double grow = 1.0;
+    double decay = 1.0;
+    double grownAt = -1.0;
+};
 } // namespace
 
 Limiter::Limiter()
+    : kneeTable (&LimiterKnee::table())
 {
-    LimiterKnee::table();
 }
 
 void Limiter::prepare (double sampleRate)
@@ -208,12 +258,15 @@ float Limiter::process (float& left, float& right) noexcept
     // One implicit step of the capacitor loaded by the diode pair and its leak, solved by Newton's method.
     const auto vStart = capacitorVoltage;
     auto v = vStart;
+    SinhAndCosh hyperbolic;
 
     for (int step = 0; step < newtonSteps; ++step)
     {
-        const auto g = (v - vStart) + integrationStep * (diodePair (v) + v / leakResistance + currentShare * amps);
         const auto e = std::min (largestExponent, std::abs (v) / Analog::thermalVoltage);
-        const auto slopeOfG = 1.0 + integrationStep * (diodePairConductance * std::cosh (e) + leakConductance);
+        const auto h = hyperbolic.at (e);
+        const auto diodePair = std::copysign (diodePairCurrent * h.sinh, v);
+        const auto g = (v - vStart) + integrationStep * (diodePair + v / leakResistance + currentShare * amps);
+        const auto slopeOfG = 1.0 + integrationStep * (diodePairConductance * h.cosh + leakConductance);
         const auto delta = g / slopeOfG;
         v -= std::clamp (delta, -largestNewtonStep, largestNewtonStep);
 
@@ -224,8 +277,9 @@ float Limiter::process (float& left, float& right) noexcept
     capacitorVoltage = v;
 
     const auto q = power + powerDecay * (detectorPower - power);
-    detectorPower = std::max (smallestPower, q * std::exp (voltageToLog * (v - vStart)));
-    levelOverDb = (float) (10.0 * std::log10 (detectorPower)) - thresholdSmoothed;
+    const auto change = voltageToLog * (v - vStart);
+    detectorPower = std::max (smallestPower, q * (std::abs (change) <= smallExponent ? smallExp (change) : std::exp (change)));
+    levelOverDb = (float) (10.0 * Analog::log10Positive (detectorPower)) - thresholdSmoothed;
 
     for (auto& sample : x)
         sample = softClip (sample, inputKnee, inputRail);
@@ -235,7 +289,7 @@ float Limiter::process (float& left, float& right) noexcept
 
     // Switching the knee crossfades the two curves as the smoothed switch moves.
     if (softKneeSmoothed >= 1e-4f)
-        level = over + softKneeSmoothed * (LimiterKnee::soft (levelOverDb) - over);
+        level = over + softKneeSmoothed * (LimiterKnee::soft (*kneeTable, levelOverDb) - over);
 
     const auto target = slopeSmoothed * level;
     auto g = target + reductionSmoothing * (gainReductionDb - target);
@@ -247,9 +301,14 @@ float Limiter::process (float& left, float& right) noexcept
 
     if (g > 0.0f)
     {
-        const auto gain = std::pow (10.0f, -0.05f * g);
-        x[0] *= gain;
-        x[1] *= gain;
+        if (g != appliedReductionDb)
+        {
+            appliedReductionDb = g;
+            reductionGain = std::pow (10.0f, -0.05f * g);
+        }
+
+        x[0] *= reductionGain;
+        x[1] *= reductionGain;
     }
 
     for (auto& sample : x)

@@ -9,6 +9,8 @@ namespace LimiterKnee
 {
 // The soft-knee level for a detector level overDb above threshold.
 float soft (float overDb) noexcept;
+// The same, read from the table that table() returns.
+float soft (const std::vector<float>& t, float overDb) noexcept;
 // The table behind soft(), built on first use; touch it before audio runs.
 const std::vector<float>& table();
 } // namespace LimiterKnee
@@ -36,6 +38,9 @@ public:
 private:
     void setRelease (float releaseMs) noexcept;
 
+    // The soft knee's table, held here so the per-sample path skips the first-use check.
+    const std::vector<float>* kneeTable;
+
     double dt = 1.0 / 44100.0;
     double releaseRate = 1.0;
     double releaseCurrent = 7.5e-6;
@@ -54,6 +59,9 @@ private:
     int holdCounter = 0;
     float threshold = -12.0f;
     float gainReductionDb = 0.0f;
+    // The last main reduction applied and its gain: the gain is only recomputed when the reduction moves.
+    float appliedReductionDb = 0.0f;
+    float reductionGain = 1.0f;
     float softKnee = 0.0f;
     float softKneeSmoothed = 0.0f;
     float parameterSmoothing = 0.99f;

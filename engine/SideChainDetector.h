@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace Voice
 {
@@ -16,6 +18,30 @@ constexpr float detectorFloor = 1.0000000036274937e-15f;
 inline double detectorVolts (float levelDb) noexcept
 {
     return (double) (levelDb + detectorOffsetDb) * detectorVoltsPerDb;
+}
+
+// log10f worked out as the maths library does it (the octave from the exponent, the mantissa's log by
+// logf, both scaled in two parts), so the result is the same bit for bit without the library's wrappers.
+inline float detectorLog10 (float x) noexcept
+{
+    constexpr float log10Of2High = 3.0102920532e-01f;
+    constexpr float log10Of2Low = 7.9034151668e-07f;
+    constexpr float log10OfE = 4.3429449201e-01f;
+
+    std::int32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+
+    if (! (bits >= 0x00800000 && bits < 0x7f800000))
+        return std::log10 (x);
+
+    const auto octave = (bits >> 23) - 127;
+    const auto below = (std::int32_t) (((std::uint32_t) octave & 0x80000000u) >> 31);
+    bits = (bits & 0x007fffff) | ((0x7f - below) << 23);
+    float mantissa;
+    std::memcpy (&mantissa, &bits, sizeof (mantissa));
+    const auto y = (float) (octave + below);
+    const auto z = y * log10Of2Low + log10OfE * std::log (mantissa);
+    return z + y * log10Of2High;
 }
 
 // The side chains' shared level detector: a 4.7 ms high-pass, then a mean-square envelope per channel,
@@ -45,7 +71,7 @@ struct MeanSquareDetector
         }
 
         const auto m = std::max ({ envelope[0], envelope[1], detectorFloor });
-        return 10.0f * std::log10 (m);
+        return 10.0f * detectorLog10 (m);
     }
 };
 } // namespace Voice

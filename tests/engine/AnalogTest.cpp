@@ -3,10 +3,16 @@
 #include "engine/AnalogNetwork.h"
 #include "engine/Compressor.h"
 #include "engine/ControlDiode.h"
+#include "engine/SideChainDetector.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -94,6 +100,77 @@ TEST (Analog, PathTableReadsItsOwnEntriesAndExtrapolatesItsLastSegment)
     // Past the last entry (0.1 A) a resistor's straight line simply continues.
     EXPECT_NEAR (resistor.currentAt (250.0), 0.25, 1e-12);
     EXPECT_NEAR (resistor.currentAt (1e-12), 1e-15, 1e-27);
+}
+
+// The lookup finds its segment through an index rather than by halving; the answer must be the halving
+// search's, at the entries, between them, a hair either side of them and across every decade.
+TEST (Analog, PathTableLookupMatchesTheHalvingSearch)
+{
+    const Analog::PathTable* tables[] { &Voice::Compressor::chargePath(), &Voice::Compressor::dischargePath(),
+                                        &Voice::ControlDiode::table() };
+
+    for (const auto* table : tables)
+    {
+        const auto& volts = table->volts;
+        const auto& amps = table->amps;
+        const auto halving = [&] (double v)
+        {
+            const auto j = (size_t) (std::upper_bound (volts.begin(), volts.end(), v) - volts.begin());
+            return amps[j - 1] + (amps[j] - amps[j - 1]) * ((v - volts[j - 1]) / (volts[j] - volts[j - 1]));
+        };
+
+        std::vector<double> probes;
+
+        for (size_t k = 1; k + 1 < volts.size(); ++k)
+        {
+            probes.push_back (volts[k]);
+            probes.push_back (std::nextafter (volts[k], 0.0));
+            probes.push_back (std::nextafter (volts[k], 1e9));
+            probes.push_back (0.5 * (volts[k] + volts[k + 1]));
+        }
+
+        for (auto v = volts.front() * 1.001; v < volts.back(); v *= 1.0123)
+            probes.push_back (v);
+
+        std::size_t hint = 0;
+
+        for (const auto v : probes)
+        {
+            const auto expected = halving (v);
+            ASSERT_NEAR (table->currentAt (v), expected, 1e-14 * expected) << v << " V";
+            // The hinted lookup, whether its hint is still right or has to move, answers the same.
+            ASSERT_EQ (table->currentAt (v, hint), table->currentAt (v)) << v << " V";
+        }
+
+        for (const auto v : { -1.0, 0.0, volts.front(), volts[1], volts.back(), 2.0 * volts.back() })
+            EXPECT_EQ (table->currentAt (v, hint), table->currentAt (v)) << v << " V";
+    }
+}
+
+// The detector's and the diode tables' logarithms are worked out without library calls; the detector's
+// must give log10f's result bit for bit, the tables' must stay within a few units of the last place.
+TEST (Analog, InlineLogarithmsMatchTheLibrary)
+{
+    for (auto bits = (std::uint32_t) 0x00800000; bits < 0x7f800000u; bits += 4099)
+    {
+        float x;
+        std::memcpy (&x, &bits, sizeof (x));
+        ASSERT_EQ (Voice::detectorLog10 (x), std::log10 (x)) << x;
+    }
+
+    EXPECT_EQ (Voice::detectorLog10 (Voice::detectorFloor), std::log10 (Voice::detectorFloor));
+    EXPECT_TRUE (std::isnan (Voice::detectorLog10 (std::numeric_limits<float>::quiet_NaN())));
+
+    for (auto x = 1e-20; x < 1e20; x *= 1.000123)
+        ASSERT_NEAR (Analog::log10Positive (x), std::log10 (x), 1e-15 * std::max (1.0, std::abs (std::log10 (x)))) << x;
+
+    for (const auto x : { 1e-300, 0.5, 0.7071067811865476, 1.0, 1.4142135623730951, 1.4142135623730954, 2.0, 10.0, 1e12, 1e300 })
+        EXPECT_NEAR (Analog::log10Positive (x), std::log10 (x), 1e-15 * std::max (1.0, std::abs (std::log10 (x)))) << x;
+
+    for (const auto x : { 0.0, 4.9e-324, std::numeric_limits<double>::infinity() })
+        EXPECT_EQ (Analog::log10Positive (x), std::log10 (x)) << x;
+
+    EXPECT_TRUE (std::isnan (Analog::log10Positive (-1.0)));
 }
 
 TEST (Analog, ControlDiodeReduction)
