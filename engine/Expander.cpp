@@ -2,6 +2,7 @@
 
 #include "engine/AnalogNetwork.h"
 #include "engine/ControlDiode.h"
+#include "engine/KneeSearch.h"
 #include "engine/SideChainDetector.h"
 
 #include <algorithm>
@@ -88,40 +89,8 @@ double reductionAt (float levelDb, double thresholdVolts, double gain) noexcept
 // Level at which the settled circuit at zero threshold voltage has come down to 0.5 dB of reduction.
 double kneeFor (double gain) noexcept
 {
-    auto lo = kneeSearchLow;
-    auto hi = kneeSearchHigh;
-
-    // The search only ever sees float levels, and once the interval is narrower than a float step its
-    // halves keep landing on the same two levels: their answers are remembered rather than worked out again.
-    float known[2] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN() };
-    bool knownAbove[2] { false, false };
-    int oldest = 0;
-
-    for (int step = 0; step < bisectionSteps; ++step)
-    {
-        const auto mid = (lo + hi) / 2.0;
-        const auto level = (float) mid;
-        bool above;
-
-        if (level == known[0])
-            above = knownAbove[0];
-        else if (level == known[1])
-            above = knownAbove[1];
-        else
-        {
-            above = reductionAt (level, 0.0, gain) > kneeReductionDb;
-            known[oldest] = level;
-            knownAbove[oldest] = above;
-            oldest = 1 - oldest;
-        }
-
-        if (above)
-            lo = mid;
-        else
-            hi = mid;
-    }
-
-    return (lo + hi) / 2.0;
+    return searchKneeLevel (kneeSearchLow, kneeSearchHigh, bisectionSteps, false,
+                            [gain] (float level) { return reductionAt (level, 0.0, gain) > kneeReductionDb; });
 }
 } // namespace
 
