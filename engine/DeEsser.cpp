@@ -105,7 +105,7 @@ double exp2Of (const Tables& t, double y) noexcept
     std::memcpy (&step, &bits, sizeof (step));
     return step + step * (u * (1.0 + u * (0.5 + u * (1.0 / 6.0 + u * (1.0 / 24.0)))));
 }
-DeEsser::Cut cutOf (const Tables& t, float power, float threshold) noexcept
+inline DeEsser::Cut cutOf (const Tables& t, float power, float threshold) noexcept
 {
     constexpr double decibelsPerOctave = 3.0102999566398120; // 10 log10 2
     const auto floored = std::max (powerFloor, power);
@@ -164,18 +164,21 @@ void DeEsser::setParameters (float frequency, float newThresholdDb) noexcept
     splitFrequency.setTargetValue (f);
 }
 
+void DeEsser::stepGlide() noexcept
+{
+    const auto f = splitFrequency.getNextValue();
+
+    // The last step of a glide lands on the coefficients a settled filter would have.
+    if (splitFrequency.isSmoothing())
+        split.retune (f, tuning, splitDamping);
+    else
+        setSplit (f);
+}
+
 float DeEsser::process (float& left, float& right, float& bandLeft, float& bandRight) noexcept
 {
     if (splitFrequency.isSmoothing())
-    {
-        const auto f = splitFrequency.getNextValue();
-
-        // The last step of a glide lands on the coefficients a settled filter would have.
-        if (splitFrequency.isSmoothing())
-            split.retune (f, tuning, splitDamping);
-        else
-            setSplit (f);
-    }
+        stepGlide();
 
     const StereoLanes x { left, right };
     const auto band = x - split.lowPass (x);

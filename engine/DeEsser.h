@@ -53,6 +53,7 @@ public:
 
 private:
     void setSplit (float frequency) noexcept;
+    void stepGlide() noexcept;
 
     double rate = 44100.0;
     SvfPair split;

@@ -48,15 +48,20 @@ void Equaliser::setHighPass (float frequency, bool settled) noexcept
 void Equaliser::setBand (int band, float log2Frequency, float bandwidth, float gainDb, bool settled) noexcept
 {
     const auto [e0, e1] = ParametricBand::shapeFor (gainDb, bandwidth);
+    bandMix[band] = e0 - e1;
+    bandDamping[band] = e1;
+    tuneBand (band, log2Frequency, settled);
+}
+
+void Equaliser::tuneBand (int band, float log2Frequency, bool settled) noexcept
+{
     const auto frequency = std::exp2 (log2Frequency);
     auto& pair = bandFilter[(size_t) band];
 
     if (settled)
-        pair.setCoefficients (frequency, rate, e1);
+        pair.setCoefficients (frequency, rate, bandDamping[band]);
     else
-        pair.retune (frequency, tuning, e1);
-
-    bandMix[band] = e0 - e1;
+        pair.retune (frequency, tuning, bandDamping[band]);
 }
 
 void Equaliser::setParameters (const Settings& settings) noexcept
@@ -114,12 +119,18 @@ void Equaliser::stepBandRamps() noexcept
     {
         auto& ramps = bandRamps[(size_t) b];
 
-        if (ramps.isSmoothing())
+        if (ramps.bandwidth.isSmoothing() || ramps.gainDb.isSmoothing())
         {
             const auto log2Frequency = ramps.log2Frequency.getNextValue();
             const auto bandwidth = ramps.bandwidth.getNextValue();
             const auto gainDb = ramps.gainDb.getNextValue();
             setBand (b, log2Frequency, bandwidth, gainDb, ! ramps.isSmoothing());
+        }
+        else if (ramps.log2Frequency.isSmoothing())
+        {
+            // The band's shape stands still: only the tuning follows the frequency.
+            const auto log2Frequency = ramps.log2Frequency.getNextValue();
+            tuneBand (b, log2Frequency, ! ramps.log2Frequency.isSmoothing());
         }
     }
 }

@@ -58,6 +58,7 @@ private:
     // there; otherwise a cheaper route gives them to within float rounding.
     void setHighPass (float frequency, bool settled) noexcept;
     void setBand (int band, float log2Frequency, float bandwidth, float gainDb, bool settled) noexcept;
+    void tuneBand (int band, float log2Frequency, bool settled) noexcept;
     void stepBandRamps() noexcept;
 
     SvfPair highPassFilter;
@@ -68,6 +69,8 @@ private:
     std::array<SvfPair, 3> bandFilter;
     std::array<BandRamps, 3> bandRamps;
     float bandMix[3] {};
+    // e1 of each band's shape: the damping of its cells.
+    float bandDamping[3] {};
     // At least the steps any band ramp still has to go; 0 when all have arrived.
     int bandGlideSteps = 0;
     bool ready = false;

@@ -758,6 +758,8 @@ TEST (Equaliser, MatchesThePlainStageWithinFloatRounding)
         makeSettings ({ 120.0f, 1.0f, 4.0f }, { 2500.0f, 2.0f, -3.0f }, { 9000.0f, 1.5f, 5.0f }, true, 80.0f),
         makeSettings ({ 300.0f, 0.5f, -6.0f }, { 1000.0f, 3.0f, 8.0f }, { 22000.0f, 0.7f, -2.0f }, false, 200.0f),
         makeSettings ({ 16.0f, 4.0f, 15.0f }, { 6300.0f, 0.3f, -15.0f }, { 680.0f, 4.0f, 0.0f }, true, 300.0f),
+        // Only the frequencies move from the one before.
+        makeSettings ({ 400.0f, 4.0f, 15.0f }, { 160.0f, 0.3f, -15.0f }, { 14000.0f, 4.0f, 0.0f }, true, 30.0f),
     };
 
     for (const auto rate : { 44100.0, 48000.0, 96000.0 })
@@ -773,7 +775,7 @@ TEST (Equaliser, MatchesThePlainStageWithinFloatRounding)
             // New settings every 30 ms for the first 0.3 s, interrupting glides on the way.
             if (i % change == 0 && i < (int) (0.3 * rate))
             {
-                const auto& next = settings[(size_t) (i / change + 1) % 3];
+                const auto& next = settings[(size_t) (i / change + 1) % 4];
                 eq.setParameters (next);
                 plain.setTargets (next);
             }
