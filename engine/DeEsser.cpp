@@ -31,7 +31,6 @@ float floatOf (std::uint32_t bits) noexcept
     std::memcpy (&x, &bits, sizeof (x));
     return x;
 }
-
 } // namespace
 
 // Tables for a logarithm and a power of two well inside float rounding (errors below 1e-10).
@@ -105,6 +104,7 @@ double exp2Of (const Tables& t, double y) noexcept
     std::memcpy (&step, &bits, sizeof (step));
     return step + step * (u * (1.0 + u * (0.5 + u * (1.0 / 6.0 + u * (1.0 / 24.0)))));
 }
+
 inline DeEsser::Cut cutOf (const Tables& t, float power, float threshold) noexcept
 {
     constexpr double decibelsPerOctave = 3.0102999566398120; // 10 log10 2
