@@ -49,6 +49,7 @@ public:
     };
     static Cut cutFor (float power, float thresholdDb) noexcept;
 
+    // The cut's logarithm and power-of-two tables, built once per process.
     struct Tables;
 
 private:
