@@ -58,7 +58,31 @@ void deEsserStereo (benchmark::State& state)
 }
 BENCHMARK (deEsserStereo)->ArgName ("gliding")->Arg (0)->Arg (1);
 
-// Arg 0: settled bands with the high-pass on; arg 1: every band and the high-pass glide on every frame.
+// The usual case: the top end stays under the threshold.
+void deEsserStereoBelowThreshold (benchmark::State& state)
+{
+    const auto left = noise (1), right = noise (2);
+    Voice::DeEsser deEsser;
+    deEsser.prepare (rate);
+    deEsser.setParameters (5000.0f, 0.0f);
+
+    for (auto _ : state)
+    {
+        for (int i = 0; i < framesPerIteration; ++i)
+        {
+            auto l = left[(size_t) i], r = right[(size_t) i], bl = 0.0f, br = 0.0f;
+            benchmark::DoNotOptimize (deEsser.process (l, r, bl, br));
+            benchmark::DoNotOptimize (l);
+            benchmark::DoNotOptimize (r);
+        }
+    }
+
+    countFrames (state);
+}
+BENCHMARK (deEsserStereoBelowThreshold);
+
+// Arg 0: settled bands with the high-pass on; arg 1: every band and the high-pass glide on every frame;
+// arg 2: only the frequencies glide (one knob turned at a time is the usual case).
 void equaliserStereo (benchmark::State& state)
 {
     const auto gliding = state.range (0) != 0;
@@ -74,6 +98,15 @@ void equaliserStereo (benchmark::State& state)
     settings[1].bands[1] = { 1000.0f, 3.0f, 8.0f };
     settings[1].bands[2] = { 5000.0f, 0.7f, -2.0f };
     settings[1].highPassFrequency = 200.0f;
+
+    if (state.range (0) == 2)
+    {
+        for (int b = 0; b < 3; ++b)
+        {
+            settings[1].bands[b].bandwidth = settings[0].bands[b].bandwidth;
+            settings[1].bands[b].gainDb = settings[0].bands[b].gainDb;
+        }
+    }
 
     Voice::Equaliser eq;
     eq.prepare (rate);
@@ -96,5 +129,5 @@ void equaliserStereo (benchmark::State& state)
 
     countFrames (state);
 }
-BENCHMARK (equaliserStereo)->ArgName ("gliding")->Arg (0)->Arg (1);
+BENCHMARK (equaliserStereo)->ArgName ("gliding")->Arg (0)->Arg (1)->Arg (2);
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace Voice
 {
@@ -15,45 +18,140 @@ constexpr float lowestFrequency = 1.0f;
 // Floor of the measured power: silence reads as -120 dB.
 constexpr float powerFloor = 1.0e-12f;
 
-// Both channels' cells share one set of coefficients: the tangent is worked out once and copied,
-// each cell keeping its own states.
-void setCoefficientsOfPair (Svf& first, Svf& second, double frequency, double sampleRate, float damping) noexcept
+std::uint32_t bitsOf (float x) noexcept
 {
-    first.setCoefficients (frequency, sampleRate, damping);
-    const auto ic1eq = second.ic1eq;
-    const auto ic2eq = second.ic2eq;
-    second = first;
-    second.ic1eq = ic1eq;
-    second.ic2eq = ic2eq;
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits;
+}
+
+float floatOf (std::uint32_t bits) noexcept
+{
+    float x;
+    std::memcpy (&x, &bits, sizeof (x));
+    return x;
 }
 } // namespace
+
+// Tables for a logarithm and a power of two well inside float rounding (errors below 1e-10).
+struct DeEsser::Tables
+{
+    static constexpr int logBits = 7;
+    static constexpr int logSize = 1 << logBits;
+    static constexpr int expSize = 64;
+
+    // For mantissas in [1 + i/128, 1 + (i+1)/128): the reciprocal of the middle, and log2 of the
+    // mantissa that reciprocal stands for.
+    double reciprocal[logSize];
+    double log2OfReciprocal[logSize];
+    // 2^(j/64).
+    double power[expSize];
+
+    Tables() noexcept
+    {
+        for (int i = 0; i < logSize; ++i)
+        {
+            reciprocal[i] = 1.0 / (1.0 + (i + 0.5) / logSize);
+            log2OfReciprocal[i] = -std::log2 (reciprocal[i]);
+        }
+
+        for (int j = 0; j < expSize; ++j)
+            power[j] = std::exp2 (j / (double) expSize);
+    }
+};
+
+namespace
+{
+using Tables = DeEsser::Tables;
+
+const Tables& tables() noexcept
+{
+    static const Tables instance;
+    return instance;
+}
+
+// log2 of a positive, finite, normal float: the mantissa's nearest table entry, and the series of
+// log2 (1 + r) for the small rest |r| < 1/256.
+double log2Of (const Tables& t, float x) noexcept
+{
+    const auto bits = bitsOf (x);
+    const auto exponent = (int) (bits >> 23) - 127;
+    const auto i = (bits >> (23 - Tables::logBits)) & (Tables::logSize - 1);
+    const auto m = (double) floatOf ((bits & 0x7fffffu) | 0x3f800000u);
+    const auto r = m * t.reciprocal[i] - 1.0;
+
+    constexpr double c = 1.4426950408889634; // 1 / ln 2
+    return (exponent + t.log2OfReciprocal[i]) + r * (c + r * (c / -2.0 + r * (c / 3.0 + r * (c / -4.0))));
+}
+
+// 2^y for -16 < y <= 0: 64ths of an octave from the table and the exponent, the rest
+// (|u| < 0.0055) from the series of e^u.
+double exp2Of (const Tables& t, double y) noexcept
+{
+    constexpr double shifter = 6755399441055744.0; // 1.5 × 2^52: adding it rounds to an integer
+    const auto sixtyFourths = y * Tables::expSize;
+    const auto whole = (sixtyFourths + shifter) - shifter;
+    const auto u = (sixtyFourths - whole) * (0.6931471805599453 / Tables::expSize);
+
+    // Offset by 16 octaves so that the split into octave and step works on a positive number.
+    const auto n = (unsigned) ((int) whole + 16 * Tables::expSize);
+    const auto octave = (int) (n / Tables::expSize) - 16;
+
+    std::uint64_t bits;
+    std::memcpy (&bits, &t.power[n % Tables::expSize], sizeof (bits));
+    bits += (std::uint64_t) (std::int64_t) octave << 52;
+    double step;
+    std::memcpy (&step, &bits, sizeof (step));
+    return step + step * (u * (1.0 + u * (0.5 + u * (1.0 / 6.0 + u * (1.0 / 24.0)))));
+}
+
+inline DeEsser::Cut cutOf (const Tables& t, float power, float threshold) noexcept
+{
+    constexpr double decibelsPerOctave = 3.0102999566398120; // 10 log10 2
+    const auto floored = std::max (powerFloor, power);
+    const auto levelDb = floored < std::numeric_limits<float>::infinity() ? log2Of (t, floored) * decibelsPerOctave
+                                                                           : (double) floored;
+    auto reduction = (levelDb - (double) threshold) * (double) DeEsser::reductionSlope;
+    reduction = reduction < (double) DeEsser::maximumReductionDb ? reduction : (double) DeEsser::maximumReductionDb;
+    reduction = reduction > 0.0 ? reduction : 0.0;
+
+    // 10^(-0.05 r) = 2^(-0.05 log2 (10) r)
+    return { (float) reduction, (float) exp2Of (t, -0.16609640474436813 * reduction) };
+}
+} // namespace
+
+// The tables are built with the first de-esser, not on the audio thread.
+DeEsser::DeEsser() : gainTables (&tables()) {}
 
 void DeEsser::prepare (double sampleRate)
 {
     rate = sampleRate;
+    tuning.prepare (sampleRate);
     detectCoefficient = (float) std::exp (-1.0 / (detectSeconds * sampleRate));
     splitFrequency.reset (sampleRate, rampSeconds);
+    thresholdPower = powerAtThreshold (thresholdDb);
     reset();
     ready = false;
 }
 
 void DeEsser::reset() noexcept
 {
-    for (auto& cell : split)
-        cell.clear();
-
-    level[0] = 0.0f;
-    level[1] = 0.0f;
+    split.clear();
+    level = StereoLanes {};
 }
 
 void DeEsser::setSplit (float frequency) noexcept
 {
-    setCoefficientsOfPair (split[0], split[1], frequency, rate, splitDamping);
+    split.setCoefficients (frequency, rate, splitDamping);
 }
 
 void DeEsser::setParameters (float frequency, float newThresholdDb) noexcept
 {
     const auto f = std::fmax (frequency, lowestFrequency);
+
+    if (! (newThresholdDb == thresholdDb))
+        thresholdPower = powerAtThreshold (newThresholdDb);
+
     thresholdDb = newThresholdDb;
 
     if (! ready)
@@ -66,34 +164,121 @@ void DeEsser::setParameters (float frequency, float newThresholdDb) noexcept
     splitFrequency.setTargetValue (f);
 }
 
+void DeEsser::stepGlide() noexcept
+{
+    const auto f = splitFrequency.getNextValue();
+
+    // The last step of a glide lands on the coefficients a settled filter would have.
+    if (splitFrequency.isSmoothing())
+        split.retune (f, tuning, splitDamping);
+    else
+        setSplit (f);
+}
+
 float DeEsser::process (float& left, float& right, float& bandLeft, float& bandRight) noexcept
 {
     if (splitFrequency.isSmoothing())
-        setSplit (splitFrequency.getNextValue());
+        stepGlide();
 
-    bandLeft = left - split[0].lowPass (left);
-    bandRight = right - split[1].lowPass (right);
+    const StereoLanes x { left, right };
+    const auto band = x - split.lowPass (x);
+    bandLeft = band[0];
+    bandRight = band[1];
 
-    const auto powerLeft = bandLeft * bandLeft;
-    const auto powerRight = bandRight * bandRight;
-    level[0] = powerLeft + (level[0] - powerLeft) * detectCoefficient;
-    level[1] = powerRight + (level[1] - powerRight) * detectCoefficient;
+    const auto power = band * band;
+    level = power + (level - power) * detectCoefficient;
 
-    const auto levelDb = 10.0f * std::log10 (std::max (powerFloor, std::max (level[0], level[1])));
-    const auto reduction = std::min (maximumReductionDb, std::max (0.0f, levelDb - thresholdDb) * reductionSlope);
+    // Below the threshold the law gives exactly 0: a comparison of powers says so without a logarithm.
+    const auto louder = std::max (powerFloor, std::max (level[0], level[1]));
 
-    if (reduction > 0.0f)
+    if (! (louder > thresholdPower))
+        return 0.0f;
+
+    const auto cut = cutOf (*gainTables, louder, thresholdDb);
+
+    if (cut.reductionDb > 0.0f)
     {
-        const auto cut = 1.0f - std::pow (10.0f, -0.05f * reduction);
-        left -= cut * bandLeft;
-        right -= cut * bandRight;
+        const auto y = x - (1.0f - cut.gain) * band;
+        left = y[0];
+        right = y[1];
     }
 
-    return reduction;
+    return cut.reductionDb;
 }
 
 float DeEsser::currentSplitFrequency() const noexcept
 {
     return std::fmin (splitFrequency.getCurrentValue(), (float) (0.45 * rate));
+}
+
+float DeEsser::reductionByLaw (float power, float threshold) noexcept
+{
+    const auto levelDb = 10.0f * std::log10 (std::max (powerFloor, power));
+    return std::min (maximumReductionDb, std::max (0.0f, levelDb - threshold) * reductionSlope);
+}
+
+float DeEsser::powerAtThreshold (float threshold) noexcept
+{
+    constexpr auto infinityBits = 0x7f800000u;
+    const auto reducesAt = [threshold] (std::uint32_t bits) { return reductionByLaw (floatOf (bits), threshold) > 0.0f; };
+
+    if (reducesAt (0))
+        return -1.0f;
+
+    if (! reducesAt (infinityBits))
+        return std::numeric_limits<float>::infinity();
+
+    // The law rises with the power, so the powers that reduce are those above one boundary; found
+    // from the threshold's power by widening steps, then halving. It usually takes two evaluations.
+    std::uint32_t quiet = 0, loud = infinityBits;
+    const auto estimate = std::min (bitsOf ((float) std::pow (10.0, 0.1 * (double) threshold)), infinityBits);
+
+    if (reducesAt (estimate))
+    {
+        loud = estimate;
+
+        for (std::uint32_t step = 1; step < loud - quiet; step *= 2)
+        {
+            if (! reducesAt (loud - step))
+            {
+                quiet = loud - step;
+                break;
+            }
+
+            loud -= step;
+        }
+    }
+    else
+    {
+        quiet = estimate;
+
+        for (std::uint32_t step = 1; step < loud - quiet; step *= 2)
+        {
+            if (reducesAt (quiet + step))
+            {
+                loud = quiet + step;
+                break;
+            }
+
+            quiet += step;
+        }
+    }
+
+    while (loud - quiet > 1)
+    {
+        const auto middle = quiet + (loud - quiet) / 2;
+
+        if (reducesAt (middle))
+            loud = middle;
+        else
+            quiet = middle;
+    }
+
+    return floatOf (quiet);
+}
+
+DeEsser::Cut DeEsser::cutFor (float power, float threshold) noexcept
+{
+    return cutOf (tables(), power, threshold);
 }
 } // namespace Voice

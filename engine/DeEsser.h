@@ -4,8 +4,6 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <array>
-
 namespace Voice
 {
 // Splits the voice at a frequency and turns the top end down when it is too loud: about half a
@@ -18,6 +16,8 @@ public:
     // Decibels of reduction per decibel of top end above the threshold.
     static constexpr float reductionSlope = 0.46958819f;
     static constexpr float maximumReductionDb = 60.0f;
+
+    DeEsser();
 
     void prepare (double sampleRate);
     void reset() noexcept;
@@ -32,15 +32,40 @@ public:
     // The split frequency the filter is set to now, in Hz.
     float currentSplitFrequency() const noexcept;
 
+    // The reduction in dB for an averaged top-end power, by the plain law: 10 log10 of the power in
+    // single precision, less the threshold, times the slope, at most 60 dB. process() follows it
+    // exactly where it gives 0 and to within float rounding elsewhere.
+    static float reductionByLaw (float power, float thresholdDb) noexcept;
+
+    // The largest power the law turns into no reduction at a threshold: a power reduces exactly when
+    // it is greater. -1 when even the power floor reduces, infinity when nothing does.
+    static float powerAtThreshold (float thresholdDb) noexcept;
+
+    // The reduction process() applies above the threshold, and the gain 10^(-0.05 × reduction) of
+    // the top end, without library logarithms and powers. thresholdDb is the threshold in dB.
+    struct Cut
+    {
+        float reductionDb, gain;
+    };
+    static Cut cutFor (float power, float thresholdDb) noexcept;
+
+    // The cut's logarithm and power-of-two tables, built once per process.
+    struct Tables;
+
 private:
     void setSplit (float frequency) noexcept;
+    void stepGlide() noexcept;
 
     double rate = 44100.0;
-    std::array<Svf, 2> split;
+    SvfPair split;
+    SvfTuning tuning;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> splitFrequency;
     float thresholdDb = 0.0f;
+    float thresholdPower = 1.0f;
     float detectCoefficient = 0.0f;
-    float level[2] {};
+    // Averaged power of the top end, per channel.
+    StereoLanes level {};
+    const Tables* gainTables = nullptr;
     bool ready = false;
 };
 } // namespace Voice

@@ -17,63 +17,66 @@ int stepsFor (double seconds, double sampleRate) noexcept
 {
     return (int) std::floor (seconds * sampleRate);
 }
-
-// Both channels' cells share one set of coefficients: the tangent is worked out once and copied,
-// each cell keeping its own states.
-void setCoefficientsOfPair (Svf& first, Svf& second, double frequency, double sampleRate, float damping) noexcept
-{
-    first.setCoefficients (frequency, sampleRate, damping);
-    const auto ic1eq = second.ic1eq;
-    const auto ic2eq = second.ic2eq;
-    second = first;
-    second.ic1eq = ic1eq;
-    second.ic2eq = ic2eq;
-}
 } // namespace
 
 void Equaliser::prepare (double sampleRate)
 {
     rate = sampleRate;
+    tuning.prepare (sampleRate);
     ready = false;
+    bandGlideSteps = 0;
     // The band tables take a moment to build; that must not happen on the audio thread.
     ParametricBand::buildTables();
 }
 
 void Equaliser::reset() noexcept
 {
-    for (auto& cell : bandFilter)
-        cell.clear();
+    for (auto& pair : bandFilter)
+        pair.clear();
 
-    for (auto& cell : highPassFilter)
-        cell.clear();
+    highPassFilter.clear();
 }
 
-void Equaliser::setHighPass (float frequency) noexcept
+void Equaliser::setHighPass (float frequency, bool settled) noexcept
 {
-    setCoefficientsOfPair (highPassFilter[0], highPassFilter[1], frequency, rate, highPassDamping);
+    if (settled)
+        highPassFilter.setCoefficients (frequency, rate, highPassDamping);
+    else
+        highPassFilter.retune (frequency, tuning, highPassDamping);
 }
 
-void Equaliser::setBand (int band, float log2Frequency, float bandwidth, float gainDb) noexcept
+void Equaliser::setBand (int band, float log2Frequency, float bandwidth, float gainDb, bool settled) noexcept
 {
     const auto [e0, e1] = ParametricBand::shapeFor (gainDb, bandwidth);
-    const auto frequency = std::exp2 (log2Frequency);
-
-    setCoefficientsOfPair (bandFilter[(size_t) (2 * band)], bandFilter[(size_t) (2 * band + 1)], frequency, rate, e1);
     bandMix[band] = e0 - e1;
+    bandDamping[band] = e1;
+    tuneBand (band, log2Frequency, settled);
+}
+
+void Equaliser::tuneBand (int band, float log2Frequency, bool settled) noexcept
+{
+    const auto frequency = std::exp2 (log2Frequency);
+    auto& pair = bandFilter[(size_t) band];
+
+    if (settled)
+        pair.setCoefficients (frequency, rate, bandDamping[band]);
+    else
+        pair.retune (frequency, tuning, bandDamping[band]);
 }
 
 void Equaliser::setParameters (const Settings& settings) noexcept
 {
     const auto highPassFrequency = std::fmax (settings.highPassFrequency, lowestFrequency);
     const auto highPassOn = settings.highPass ? 1.0f : 0.0f;
+    const auto settingSteps = stepsFor (settingSeconds, rate);
 
     if (! ready)
     {
-        highPassFrequencyRamp.reset (stepsFor (settingSeconds, rate));
+        highPassFrequencyRamp.reset (settingSteps);
         highPassFrequencyRamp.setCurrentAndTargetValue (highPassFrequency);
         highPassOnRamp.reset (stepsFor (switchSeconds, rate));
         highPassOnRamp.setCurrentAndTargetValue (highPassOn);
-        setHighPass (highPassFrequency);
+        setHighPass (highPassFrequency, true);
     }
 
     highPassFrequencyRamp.setTargetValue (highPassFrequency);
@@ -88,50 +91,79 @@ void Equaliser::setParameters (const Settings& settings) noexcept
         if (! ready)
         {
             for (auto* ramp : { &ramps.log2Frequency, &ramps.bandwidth, &ramps.gainDb })
-                ramp->reset (stepsFor (settingSeconds, rate));
+                ramp->reset (settingSteps);
 
             ramps.log2Frequency.setCurrentAndTargetValue (log2Frequency);
             ramps.bandwidth.setCurrentAndTargetValue (band.bandwidth);
             ramps.gainDb.setCurrentAndTargetValue (band.gainDb);
-            setBand (b, log2Frequency, band.bandwidth, band.gainDb);
+            setBand (b, log2Frequency, band.bandwidth, band.gainDb, true);
         }
 
         ramps.log2Frequency.setTargetValue (log2Frequency);
         ramps.bandwidth.setTargetValue (band.bandwidth);
         ramps.gainDb.setTargetValue (band.gainDb);
+
+        // A ramp that has just been given a new target has the most steps to go.
+        if (ramps.isSmoothing())
+            bandGlideSteps = settingSteps;
     }
 
     ready = true;
 }
 
-void Equaliser::process (float& left, float& right) noexcept
+void Equaliser::stepBandRamps() noexcept
 {
-    if (! highPassOnRamp.isSmoothing() && highPassOnRamp.getTargetValue() <= 0.0f)
-    {
-        // Held cleared while off, so switching it on starts from silence.
-        highPassFilter[0].clear();
-        highPassFilter[1].clear();
-    }
-    else
-    {
-        if (highPassFrequencyRamp.isSmoothing())
-            setHighPass (highPassFrequencyRamp.getNextValue());
-
-        const auto r = highPassOnRamp.getNextValue();
-        left += (highPassFilter[0].highPass (left) - left) * r;
-        right += (highPassFilter[1].highPass (right) - right) * r;
-    }
+    --bandGlideSteps;
 
     for (int b = 0; b < 3; ++b)
     {
         auto& ramps = bandRamps[(size_t) b];
 
-        if (ramps.isSmoothing())
-            setBand (b, ramps.log2Frequency.getNextValue(), ramps.bandwidth.getNextValue(), ramps.gainDb.getNextValue());
-
-        left += bandMix[b] * bandFilter[(size_t) (2 * b)].bandPass (left);
-        right += bandMix[b] * bandFilter[(size_t) (2 * b + 1)].bandPass (right);
+        if (ramps.bandwidth.isSmoothing() || ramps.gainDb.isSmoothing())
+        {
+            const auto log2Frequency = ramps.log2Frequency.getNextValue();
+            const auto bandwidth = ramps.bandwidth.getNextValue();
+            const auto gainDb = ramps.gainDb.getNextValue();
+            setBand (b, log2Frequency, bandwidth, gainDb, ! ramps.isSmoothing());
+        }
+        else if (ramps.log2Frequency.isSmoothing())
+        {
+            // The band's shape stands still: only the tuning follows the frequency.
+            const auto log2Frequency = ramps.log2Frequency.getNextValue();
+            tuneBand (b, log2Frequency, ! ramps.log2Frequency.isSmoothing());
+        }
     }
+}
+
+void Equaliser::process (float& left, float& right) noexcept
+{
+    StereoLanes x { left, right };
+
+    if (! highPassOnRamp.isSmoothing() && highPassOnRamp.getTargetValue() <= 0.0f)
+    {
+        // Held cleared while off, so switching it on starts from silence.
+        highPassFilter.clear();
+    }
+    else
+    {
+        if (highPassFrequencyRamp.isSmoothing())
+        {
+            const auto f = highPassFrequencyRamp.getNextValue();
+            setHighPass (f, ! highPassFrequencyRamp.isSmoothing());
+        }
+
+        const auto on = highPassOnRamp.getNextValue();
+        x += (highPassFilter.highPass (x) - x) * on;
+    }
+
+    if (bandGlideSteps > 0)
+        stepBandRamps();
+
+    for (int b = 0; b < 3; ++b)
+        x += bandMix[b] * bandFilter[(size_t) b].bandPass (x);
+
+    left = x[0];
+    right = x[1];
 }
 
 float Equaliser::currentBandFrequency (int band) const noexcept

@@ -54,16 +54,25 @@ private:
         }
     };
 
-    void setHighPass (float frequency) noexcept;
-    void setBand (int band, float log2Frequency, float bandwidth, float gainDb) noexcept;
+    // settled: the ramps have arrived, and the coefficients are exactly those of a filter set
+    // there; otherwise a cheaper route gives them to within float rounding.
+    void setHighPass (float frequency, bool settled) noexcept;
+    void setBand (int band, float log2Frequency, float bandwidth, float gainDb, bool settled) noexcept;
+    void tuneBand (int band, float log2Frequency, bool settled) noexcept;
+    void stepBandRamps() noexcept;
 
-    std::array<Svf, 2> highPassFilter;
+    SvfPair highPassFilter;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> highPassFrequencyRamp;
     LinearRamp highPassOnRamp;
     double rate = 44100.0;
-    std::array<Svf, 6> bandFilter;
+    SvfTuning tuning;
+    std::array<SvfPair, 3> bandFilter;
     std::array<BandRamps, 3> bandRamps;
     float bandMix[3] {};
+    // e1 of each band's shape: the damping of its cells.
+    float bandDamping[3] {};
+    // At least the steps any band ramp still has to go; 0 when all have arrived.
+    int bandGlideSteps = 0;
     bool ready = false;
 };
 } // namespace Voice

@@ -121,13 +121,24 @@ std::pair<float, float> ParametricBand::shapeFor (float gainDb, float bandwidthO
     auto c = 0.5;
 
     if (gainDb != 0.0f)
-        c = interpolate (t.gainPot, limitIndex (((double) gainDb + 15.0) / gainStepDb, gainSteps));
+        c = interpolate (t.gainPot, limitIndex (((double) gainDb + 15.0) * (1.0 / gainStepDb), gainSteps));
 
-    const auto d = ((double) bandwidthOctaves - minimumBandwidth) / bandwidthSpan * bandwidthSteps;
+    const auto d = ((double) bandwidthOctaves - minimumBandwidth) * (bandwidthSteps / bandwidthSpan);
     const auto e = interpolate (t.bandwidthPot, limitIndex (d, bandwidthSteps));
 
-    const auto k = bandwidthScale (e);
-    return { (float) (k * gainArm (1.0 - c)), (float) (k * gainArm (c)) };
+    // The model's laws (bandwidthScale, gainArm) over one common denominator, so that a call costs
+    // one division instead of five:
+    //   k = 0.0178 p (49.9 (1 + 0.02 q) + q) / (q (1 + 0.0678 p)), p = 50 e + 4.02, q = 50 (1 - e) + 4.02
+    //   gainArm (c) = (4.99 × 2.81 + u) / u, u = 50 c + 2.1; v likewise for 1 - c.
+    const auto p = 50.0 * e + 4.02;
+    const auto q = 50.0 * (1.0 - e) + 4.02;
+    const auto u = 50.0 * c + 2.1;
+    const auto v = 50.0 * (1.0 - c) + 2.1;
+    constexpr double armGain = 4.99 * 2.81;
+    const auto common = 0.01779359430604982 * p * (49.9 * (1.0 + 0.02004008016032064 * q) + q)
+                        / (q * (1.0 + 0.06779359430604982 * p) * u * v);
+    // Flat (u = v) gives e0 = e1 exactly.
+    return { (float) (common * (armGain + v) * u), (float) (common * (armGain + u) * v) };
 }
 
 void ParametricBand::buildTables()

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace
@@ -363,5 +365,178 @@ TEST (DeEsser, ZeroSettingsKeepTheOutputFinite)
         auto l = random.nextFloat() - 0.5f, r = l, bl = 0.0f, br = 0.0f;
         const auto reduction = deEsser.process (l, r, bl, br);
         ASSERT_TRUE (std::isfinite (l) && std::isfinite (bl) && std::isfinite (reduction)) << i;
+    }
+}
+
+namespace
+{
+// The stage written out plainly: one Svf cell per channel, its library tangent on every glide
+// sample, and the reduction law with its logarithm and power on every sample.
+struct PlainDeEsser
+{
+    double rate;
+    Voice::Svf split[2];
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> frequency;
+    float thresholdDb;
+    float detect;
+    float level[2] {};
+
+    PlainDeEsser (double sampleRate, float splitFrequency, float threshold)
+        : rate (sampleRate), thresholdDb (threshold), detect ((float) std::exp (-1.0 / (0.035 * sampleRate)))
+    {
+        frequency.reset (sampleRate, 0.05);
+        frequency.setCurrentAndTargetValue (splitFrequency);
+        setSplit (splitFrequency);
+    }
+
+    void setSplit (float f)
+    {
+        for (auto& cell : split)
+            cell.setCoefficients (f, rate, Voice::DeEsser::splitDamping);
+    }
+
+    float process (float& left, float& right)
+    {
+        if (frequency.isSmoothing())
+            setSplit (frequency.getNextValue());
+
+        float* x[2] { &left, &right };
+        float band[2];
+
+        for (int c = 0; c < 2; ++c)
+        {
+            band[c] = *x[c] - split[c].lowPass (*x[c]);
+            const auto power = band[c] * band[c];
+            level[c] = power + (level[c] - power) * detect;
+        }
+
+        const auto reduction = Voice::DeEsser::reductionByLaw (std::max (level[0], level[1]), thresholdDb);
+
+        if (reduction > 0.0f)
+        {
+            const auto cut = 1.0f - std::pow (10.0f, -0.05f * reduction);
+
+            for (int c = 0; c < 2; ++c)
+                *x[c] -= cut * band[c];
+        }
+
+        return reduction;
+    }
+};
+} // namespace
+
+// Below the threshold the stage compares powers instead of taking a logarithm; the boundary must be
+// exactly where the law turns from no reduction to some.
+TEST (DeEsser, PowerComparisonAgreesExactlyWithTheLaw)
+{
+    const float thresholds[] { -52.0f, -40.0f, -31.7f, -22.0f, 0.0f, 13.3f, -119.99f, -120.0f, -121.0f, 380.0f, 400.0f };
+    juce::Random random (21);
+
+    for (const auto threshold : thresholds)
+    {
+        SCOPED_TRACE (threshold);
+        const auto boundary = Voice::DeEsser::powerAtThreshold (threshold);
+
+        if (boundary >= 0.0f)
+        {
+            EXPECT_EQ (Voice::DeEsser::reductionByLaw (boundary, threshold), 0.0f);
+            EXPECT_GT (Voice::DeEsser::reductionByLaw (std::nextafter (boundary, INFINITY), threshold), 0.0f);
+        }
+
+        // Powers within a few decibels of the threshold and far either side of it.
+        for (int i = 0; i < 20000; ++i)
+        {
+            const auto spreadDb = i < 10000 ? 0.001f : 200.0f;
+            const auto power = std::pow (10.0f, 0.1f * (threshold + spreadDb * (2.0f * random.nextFloat() - 1.0f)));
+            ASSERT_EQ (power > boundary, Voice::DeEsser::reductionByLaw (power, threshold) > 0.0f) << power;
+        }
+    }
+
+    EXPECT_EQ (Voice::DeEsser::powerAtThreshold (-121.0f), -1.0f);
+    EXPECT_EQ (Voice::DeEsser::powerAtThreshold (400.0f), std::numeric_limits<float>::max());
+    EXPECT_EQ (Voice::DeEsser::powerAtThreshold (NAN), INFINITY);
+}
+
+// Above the threshold the reduction and the top end's gain come from tables and short series; both
+// must match the law computed in double precision to within float rounding.
+TEST (DeEsser, CutMatchesTheLawWithinFloatRounding)
+{
+    juce::Random random (23);
+
+    for (const auto threshold : { -52.0f, -40.0f, -22.0f, 0.0f })
+    {
+        SCOPED_TRACE (threshold);
+
+        for (int i = 0; i < 100000; ++i)
+        {
+            // From just over the threshold to past the 60 dB cap.
+            const auto power = std::pow (10.0f, 0.1f * (threshold + 140.0f * random.nextFloat()));
+            const auto cut = Voice::DeEsser::cutFor (power, threshold);
+            const auto reduction = std::clamp ((10.0 * std::log10 ((double) power) - threshold) * Voice::DeEsser::reductionSlope, 0.0, 60.0);
+            const auto gain = std::pow (10.0, -0.05 * reduction);
+
+            ASSERT_NEAR (cut.reductionDb, reduction, 4.0e-6) << power;
+            ASSERT_NEAR (cut.gain, gain, 2.5e-7 * gain) << power;
+        }
+    }
+
+    EXPECT_EQ (Voice::DeEsser::cutFor (INFINITY, -40.0f).reductionDb, 60.0f);
+    // Silence reads as the power floor, -120 dB.
+    EXPECT_NEAR (Voice::DeEsser::cutFor (0.0f, -130.0f).reductionDb, 10.0 * Voice::DeEsser::reductionSlope, 1.0e-5);
+}
+
+// The stage against the plain version: settled, while the split glides over a wide range, and with a
+// level that rises through the threshold and falls back. Only float rounding may part them.
+TEST (DeEsser, MatchesThePlainStageWithinFloatRounding)
+{
+    struct Case
+    {
+        double sampleRate;
+        float from, to, thresholdDb;
+    };
+
+    const Case cases[] {
+        { 48000.0, 5000.0f, 5000.0f, -40.0f },
+        { 48000.0, 5000.0f, 2800.0f, -30.0f },
+        { 44100.0, 800.0f, 10000.0f, -22.0f },
+        { 22050.0, 3000.0f, 10000.0f, -52.0f },
+        { 96000.0, 12000.0f, 1000.0f, -35.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.from << " to " << c.to << " Hz at " << c.sampleRate);
+        auto deEsser = makeDeEsser (c.sampleRate, c.from, c.thresholdDb);
+        PlainDeEsser plain (c.sampleRate, c.from, c.thresholdDb);
+        juce::Random random (29);
+        const auto length = (int) (0.4 * c.sampleRate);
+        auto reduced = 0;
+
+        for (int i = 0; i < length; ++i)
+        {
+            // Glide back and forth every 60 ms.
+            if (i % (int) (0.06 * c.sampleRate) == 0)
+            {
+                const auto target = (i / (int) (0.06 * c.sampleRate)) % 2 == 0 ? c.to : c.from;
+                deEsser.setParameters (target, c.thresholdDb);
+                plain.frequency.setTargetValue (target);
+            }
+
+            // Noise whose level swells from far below the threshold to far above and back.
+            const auto swell = (float) (std::pow (std::sin (juce::MathConstants<double>::pi * i / length), 4.0));
+            auto l = swell * (random.nextFloat() - 0.5f), r = 0.7f * l + 0.1f * swell * (random.nextFloat() - 0.5f);
+            auto pl = l, pr = r;
+            float bl = 0.0f, br = 0.0f;
+
+            const auto reduction = deEsser.process (l, r, bl, br);
+            const auto plainReduction = plain.process (pl, pr);
+
+            ASSERT_NEAR (reduction, plainReduction, 1.0e-5f) << i;
+            ASSERT_NEAR (l, pl, 1.0e-6f) << i;
+            ASSERT_NEAR (r, pr, 1.0e-6f) << i;
+            reduced += reduction > 1.0f ? 1 : 0;
+        }
+
+        EXPECT_GT (reduced, length / 10);
     }
 }

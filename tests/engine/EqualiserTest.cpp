@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -533,5 +536,257 @@ TEST (Equaliser, ZeroSettingsKeepTheOutputFinite)
         auto left = random.nextFloat() - 0.5f, right = left;
         eq.process (left, right);
         ASSERT_TRUE (std::isfinite (left) && std::isfinite (right)) << i;
+    }
+}
+
+namespace
+{
+// Distance in units in the last place between two floats of the same sign.
+int ulpsApart (float a, float b)
+{
+    std::int32_t bits[2];
+    std::memcpy (&bits[0], &a, sizeof (a));
+    std::memcpy (&bits[1], &b, sizeof (b));
+    return std::abs (bits[0] - bits[1]);
+}
+
+// The stage written out plainly: one Svf cell per channel and band, each recomputed with its library
+// tangent on every sample a ramp moves.
+struct PlainEqualiser
+{
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    double rate;
+    Voice::Svf highPass[2], bands[3][2];
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> highPassFrequency;
+    Ramp highPassOn, log2Frequency[3], bandwidth[3], gainDb[3];
+    float mix[3] {};
+
+    PlainEqualiser (double sampleRate, const Settings& settings) : rate (sampleRate)
+    {
+        const auto steps = (int) std::floor (0.05 * sampleRate);
+        highPassFrequency.reset (steps);
+        highPassFrequency.setCurrentAndTargetValue (settings.highPassFrequency);
+        highPassOn.reset ((int) std::floor (0.02 * sampleRate));
+        highPassOn.setCurrentAndTargetValue (settings.highPass ? 1.0f : 0.0f);
+        setHighPass();
+
+        for (int b = 0; b < 3; ++b)
+        {
+            for (auto* ramp : { &log2Frequency[b], &bandwidth[b], &gainDb[b] })
+                ramp->reset (steps);
+
+            log2Frequency[b].setCurrentAndTargetValue (std::log2 (settings.bands[b].frequency));
+            bandwidth[b].setCurrentAndTargetValue (settings.bands[b].bandwidth);
+            gainDb[b].setCurrentAndTargetValue (settings.bands[b].gainDb);
+            setBand (b);
+        }
+    }
+
+    void setTargets (const Settings& settings)
+    {
+        highPassFrequency.setTargetValue (settings.highPassFrequency);
+        highPassOn.setTargetValue (settings.highPass ? 1.0f : 0.0f);
+
+        for (int b = 0; b < 3; ++b)
+        {
+            log2Frequency[b].setTargetValue (std::log2 (settings.bands[b].frequency));
+            bandwidth[b].setTargetValue (settings.bands[b].bandwidth);
+            gainDb[b].setTargetValue (settings.bands[b].gainDb);
+        }
+    }
+
+    void setHighPass()
+    {
+        for (auto& cell : highPass)
+            cell.setCoefficients (highPassFrequency.getCurrentValue(), rate, Voice::Equaliser::highPassDamping);
+    }
+
+    void setBand (int b)
+    {
+        const auto [e0, e1] = ParametricBand::shapeFor (gainDb[b].getCurrentValue(), bandwidth[b].getCurrentValue());
+
+        for (auto& cell : bands[b])
+            cell.setCoefficients (std::exp2 (log2Frequency[b].getCurrentValue()), rate, e1);
+
+        mix[b] = e0 - e1;
+    }
+
+    void process (float& left, float& right)
+    {
+        float* x[2] { &left, &right };
+
+        if (! highPassOn.isSmoothing() && highPassOn.getTargetValue() <= 0.0f)
+        {
+            highPass[0].clear();
+            highPass[1].clear();
+        }
+        else
+        {
+            if (highPassFrequency.isSmoothing())
+            {
+                highPassFrequency.getNextValue();
+                setHighPass();
+            }
+
+            const auto r = highPassOn.getNextValue();
+
+            for (int c = 0; c < 2; ++c)
+                *x[c] += (highPass[c].highPass (*x[c]) - *x[c]) * r;
+        }
+
+        for (int b = 0; b < 3; ++b)
+        {
+            if (log2Frequency[b].isSmoothing() || bandwidth[b].isSmoothing() || gainDb[b].isSmoothing())
+            {
+                log2Frequency[b].getNextValue();
+                bandwidth[b].getNextValue();
+                gainDb[b].getNextValue();
+                setBand (b);
+            }
+
+            for (int c = 0; c < 2; ++c)
+                *x[c] += mix[b] * bands[b][c].bandPass (*x[c]);
+        }
+    }
+};
+} // namespace
+
+// Both lanes of the pair step exactly as a lone cell does.
+TEST (SvfPair, EachLaneStepsExactlyAsASingleCell)
+{
+    juce::Random random (31);
+
+    for (const auto& [frequency, rate, damping] : { std::tuple { 80.0, 48000.0, 1.4142135f },
+                                                    std::tuple { 2500.0, 44100.0, 0.3f },
+                                                    std::tuple { 20000.0, 44100.0, 3.87f } })
+    {
+        Voice::Svf cells[2];
+        Voice::SvfPair pair;
+
+        for (auto& cell : cells)
+            cell.setCoefficients (frequency, rate, damping);
+
+        pair.setCoefficients (frequency, rate, damping);
+
+        for (int i = 0; i < 5000; ++i)
+        {
+            const float x[2] { random.nextFloat() - 0.5f, 4.0f * random.nextFloat() - 2.0f };
+            const auto lanes = pair.process (Voice::StereoLanes { x[0], x[1] });
+
+            for (int c = 0; c < 2; ++c)
+            {
+                const auto single = cells[c].process (x[c]);
+                ASSERT_EQ (lanes.lp[c], single.lp) << i;
+                ASSERT_EQ (lanes.bp[c], single.bp) << i;
+                ASSERT_EQ (lanes.hp[c], single.hp) << i;
+                ASSERT_EQ (lanes.ap[c], single.ap) << i;
+            }
+        }
+    }
+}
+
+// The retuning for glides replaces the library tangent; its coefficients may differ from the exact
+// ones only by float rounding, from 1 Hz up to and beyond the 0.45 fs limit.
+TEST (SvfPair, RetuneGivesTheExactCoefficientsWithinFloatRounding)
+{
+    for (const auto rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        Voice::SvfTuning tuning;
+        tuning.prepare (rate);
+
+        for (const auto damping : { 0.05f, 0.349098f, 1.0f, 1.4142135f, 3.869044f, 12.0f })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, k " << damping);
+
+            for (auto frequency = 1.0; frequency < 0.6 * rate; frequency *= 1.0007)
+            {
+                Voice::Svf exact;
+                Voice::SvfPair pair;
+                exact.setCoefficients (frequency, rate, damping);
+                pair.retune (frequency, tuning, damping);
+
+                ASSERT_EQ (pair.k[0], exact.k);
+                ASSERT_LE (ulpsApart (pair.a1[0], exact.a1), 1) << frequency;
+                ASSERT_LE (ulpsApart (pair.a2[0], exact.a2), 1) << frequency;
+                ASSERT_LE (ulpsApart (pair.a3[0], exact.a3), 1) << frequency;
+                ASSERT_EQ (pair.a1[1], pair.a1[0]);
+            }
+        }
+    }
+}
+
+// shapeFor works the model over one common denominator; it must agree with the laws evaluated one
+// by one, as they are written, to within float rounding.
+TEST (ParametricBand, ShapeMatchesTheModelLawsWithinFloatRounding)
+{
+    const auto gainArm = [] (double c) { return 4.99 / (50.0 * c + 2.1) * 2.81 + 1.0; };
+    const auto bandwidthScale = [] (double e) {
+        const auto a = 1.0 / (50.0 * e + 4.02) + 0.06779359430604982;
+        const auto b = 49.9 * (1.0 / (50.0 * (1.0 - e) + 4.02) + 0.02004008016032064) + 1.0;
+        return b * (0.01779359430604982 / a);
+    };
+
+    juce::Random random (37);
+
+    for (int i = 0; i < 100000; ++i)
+    {
+        const auto gainDb = i == 0 ? 0.0f : 40.0f * random.nextFloat() - 20.0f;
+        const auto bandwidth = 5.0f * random.nextFloat();
+
+        const auto d = std::clamp (((double) gainDb + 15.0) / 0.05, 0.0, 600.0);
+        const auto gi = std::min ((int) d, 599);
+        const auto c = gainDb == 0.0f ? 0.5
+                                      : ParametricBand::gainPotPosition (gi)
+                                            + (ParametricBand::gainPotPosition (gi + 1) - ParametricBand::gainPotPosition (gi)) * (d - gi);
+        const auto w = std::clamp (((double) bandwidth - ParametricBand::minimumBandwidth) / ParametricBand::bandwidthSpan * 400.0, 0.0, 400.0);
+        const auto bi = std::min ((int) w, 399);
+        const auto e = ParametricBand::bandwidthPotPosition (bi)
+                       + (ParametricBand::bandwidthPotPosition (bi + 1) - ParametricBand::bandwidthPotPosition (bi)) * (w - bi);
+
+        const auto [e0, e1] = ParametricBand::shapeFor (gainDb, bandwidth);
+        ASSERT_LE (ulpsApart (e0, (float) (bandwidthScale (e) * gainArm (1.0 - c))), 1) << gainDb << " dB, " << bandwidth;
+        ASSERT_LE (ulpsApart (e1, (float) (bandwidthScale (e) * gainArm (c))), 1) << gainDb << " dB, " << bandwidth;
+    }
+}
+
+// The stage against the plain version while every setting glides, the high-pass fades in and out,
+// and after the glides have settled. Only float rounding may part them.
+TEST (Equaliser, MatchesThePlainStageWithinFloatRounding)
+{
+    const Settings settings[] {
+        makeSettings ({ 120.0f, 1.0f, 4.0f }, { 2500.0f, 2.0f, -3.0f }, { 9000.0f, 1.5f, 5.0f }, true, 80.0f),
+        makeSettings ({ 300.0f, 0.5f, -6.0f }, { 1000.0f, 3.0f, 8.0f }, { 22000.0f, 0.7f, -2.0f }, false, 200.0f),
+        makeSettings ({ 16.0f, 4.0f, 15.0f }, { 6300.0f, 0.3f, -15.0f }, { 680.0f, 4.0f, 0.0f }, true, 300.0f),
+        // Only the frequencies move from the one before.
+        makeSettings ({ 400.0f, 4.0f, 15.0f }, { 160.0f, 0.3f, -15.0f }, { 14000.0f, 4.0f, 0.0f }, true, 30.0f),
+    };
+
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto eq = makeEqualiser (rate, settings[0]);
+        PlainEqualiser plain (rate, settings[0]);
+        juce::Random random (41);
+        const auto change = (int) (0.03 * rate);
+
+        for (int i = 0; i < (int) (0.5 * rate); ++i)
+        {
+            // New settings every 30 ms for the first 0.3 s, interrupting glides on the way.
+            if (i % change == 0 && i < (int) (0.3 * rate))
+            {
+                const auto& next = settings[(size_t) (i / change + 1) % 4];
+                eq.setParameters (next);
+                plain.setTargets (next);
+            }
+
+            auto l = random.nextFloat() - 0.5f, r = 0.5f * random.nextFloat() - 0.25f;
+            auto pl = l, pr = r;
+            eq.process (l, r);
+            plain.process (pl, pr);
+
+            ASSERT_NEAR (l, pl, 2.0e-6f) << i;
+            ASSERT_NEAR (r, pr, 2.0e-6f) << i;
+        }
     }
 }
