@@ -92,16 +92,20 @@ void Clarify::prepare (double newSampleRate)
 
     pitchTracker.prepare (sampleRate);
     reset();
+    clearAnalysis();
+    voicedSamples = 0.0f;
+    analysisCountdown = 0;
+    holdCounter = holdLength;
+}
 
+void Clarify::clearAnalysis() noexcept
+{
     std::fill (std::begin (bandEnergy), std::end (bandEnergy), 0.0f);
     std::fill (std::begin (cutTarget), std::end (cutTarget), 0.0f);
     std::fill (std::begin (cut), std::end (cut), 0.0f);
     referenceEnergy = 0.0f;
     fastPower = 0.0f;
     peakPower = 0.0f;
-    voicedSamples = 0.0f;
-    analysisCountdown = 0;
-    holdCounter = holdLength;
 }
 
 void Clarify::reset() noexcept
@@ -318,12 +322,7 @@ void Clarify::recoverFromOverflow() noexcept
         return;
 
     reset();
-    std::fill (std::begin (bandEnergy), std::end (bandEnergy), 0.0f);
-    std::fill (std::begin (cutTarget), std::end (cutTarget), 0.0f);
-    std::fill (std::begin (cut), std::end (cut), 0.0f);
-    referenceEnergy = 0.0f;
-    fastPower = 0.0f;
-    peakPower = 0.0f;
+    clearAnalysis();
 }
 
 float Clarify::cutMeter() const noexcept

@@ -92,6 +92,8 @@ public:
     const PitchTracker& pitch() const noexcept { return pitchTracker; }
 
 private:
+    // Energies, gate powers and cuts: what reset leaves alone, cleared by prepare and after an overflow.
+    void clearAnalysis() noexcept;
     static constexpr int chunkLength = 64;
 
     void processChunk (float* left, float* right, int numSamples) noexcept;

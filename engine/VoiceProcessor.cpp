@@ -29,6 +29,26 @@ VoiceProcessor::~VoiceProcessor()
     cancelPendingUpdate();
 }
 
+VoiceProcessor::ParameterSource VoiceProcessor::parameterSource (const char* id) const noexcept
+{
+    ParameterSource source;
+    source.raw = apvts.getRawParameterValue (id);
+
+    if (source.raw == nullptr)
+    {
+        for (const auto& held : heldValues)
+        {
+            if (held.id == id)
+            {
+                source.held = held.value;
+                break;
+            }
+        }
+    }
+
+    return source;
+}
+
 const juce::String VoiceProcessor::getName() const
 {
     return build.pluginName;

@@ -10,6 +10,7 @@
 #include "engine/Expander.h"
 #include "engine/InterSamplePeak.h"
 #include "engine/Limiter.h"
+#include "engine/PairDelay.h"
 #include "engine/LoudnessCheck.h"
 #include "engine/LoudnessMeter.h"
 #include "engine/LoudnessRide.h"
@@ -112,17 +113,7 @@ public:
                                 std::unique_ptr<juce::RangedAudioParameter> parameter);
 
     // The plain value of a parameter: exposed, else held, else 0. Lock-free; any thread.
-    float parameterValue (const char* id) const noexcept
-    {
-        if (auto* raw = apvts.getRawParameterValue (id))
-            return raw->load (std::memory_order_relaxed);
-
-        for (const auto& held : heldValues)
-            if (std::strcmp (held.id.toRawUTF8(), id) == 0)
-                return held.value;
-
-        return 0.0f;
-    }
+    float parameterValue (const char* id) const noexcept { return parameterSource (id).get(); }
 
     // A parameter as the engine reads it, resolved once: the exposed parameter's value, else the
     // build's held value, else 0 (the same answer as parameterValue, without the lookup).
@@ -134,7 +125,7 @@ public:
         float get() const noexcept { return raw != nullptr ? raw->load (std::memory_order_relaxed) : held; }
     };
 
-    ParameterSource parameterSource (const char* id) const;
+    ParameterSource parameterSource (const char* id) const noexcept;
 
     void setOrder (const std::array<int, 5>& order);
 
@@ -216,8 +207,7 @@ public:
 
     juce::AudioBuffer<float> dryBuffer;
     // Room for the longest latency: the 32-sample look-ahead plus up to 16 of oversampling.
-    std::array<std::array<float, 2>, 48> dryDelay {};
-    int dryDelayIndex = 0;
+    Voice::PairDelay<48> dryDelay;
     int dryDelayLength = 32;
     double sampleRate = 44100.0;
 
@@ -266,9 +256,7 @@ public:
 
     // Stands in for the input stage's L-sample delay while the stage is skipped, so the latency
     // stays true in every mode.
-    std::array<std::array<float, 2>, 16> inputDelay {};
-    int inputDelayIndex = 0;
-    int inputDelayLength = 0;
+    Voice::PairDelay<16> inputDelay;
 
 private:
     // Everything the chain reads once per piece, resolved at construction.

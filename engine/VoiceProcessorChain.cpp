@@ -46,26 +46,6 @@ void replaceNonFinite (juce::AudioBuffer<float>& buffer, int numChannels, int nu
 }
 } // namespace
 
-VoiceProcessor::ParameterSource VoiceProcessor::parameterSource (const char* id) const
-{
-    ParameterSource source;
-    source.raw = apvts.getRawParameterValue (id);
-
-    if (source.raw == nullptr)
-    {
-        for (const auto& held : heldValues)
-        {
-            if (held.id == id)
-            {
-                source.held = held.value;
-                break;
-            }
-        }
-    }
-
-    return source;
-}
-
 void VoiceProcessor::resolveChainParameters()
 {
     chainParameters.clear();
@@ -81,7 +61,7 @@ void VoiceProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 
     colour.prepare (sampleRate, pieceCapacity);
     clarify.prepare (sampleRate);
-    const auto inputLatency = juce::jlimit (0, (int) inputDelay.size(), colour.latencyInSamples());
+    const auto inputLatency = juce::jlimit (0, 16, colour.latencyInSamples());
 
     deEsser.prepare (sampleRate);
     expander.prepare (sampleRate);
@@ -103,15 +83,9 @@ void VoiceProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     // The piece size is what was prepared: a host that prepares for 0 gets nothing processed.
     dryBuffer.setSize (2, juce::jmax (0, samplesPerBlock), false, false, true);
 
-    for (auto& frame : dryDelay)
-        frame = {};
-
-    dryDelayIndex = 0;
     dryDelayLength = inputLatency + Voice::LoudnessStage::lookAhead;
-
-    inputDelay = {};
-    inputDelayIndex = 0;
-    inputDelayLength = inputLatency;
+    dryDelay.setLength (dryDelayLength);
+    inputDelay.setLength (inputLatency);
 
     setLatencySamples (dryDelayLength);
 
@@ -207,19 +181,12 @@ void VoiceProcessor::updateStageSettings() noexcept
 
 void VoiceProcessor::delayLikeInputStage (juce::AudioBuffer<float>& piece, int numChannels, int numSamples) noexcept
 {
-    if (inputDelayLength == 0)
-        return;
-
     auto* left = piece.getWritePointer (0);
     auto* right = numChannels > 1 ? piece.getWritePointer (1) : nullptr;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        auto& frame = inputDelay[(size_t) inputDelayIndex];
-        const auto delayed = frame;
-        frame = { left[i], right != nullptr ? right[i] : left[i] };
-        inputDelayIndex = inputDelayIndex + 1 == inputDelayLength ? 0 : inputDelayIndex + 1;
-
+        const auto delayed = inputDelay.push (left[i], right != nullptr ? right[i] : left[i]);
         left[i] = delayed[0];
 
         if (right != nullptr)
@@ -319,10 +286,7 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
         {
             // Keeps the stand-in delay filled, so switching the stage off later is seamless.
             for (int i = 0; i < numSamples; ++i)
-            {
-                inputDelay[(size_t) inputDelayIndex] = { piece.getSample (0, i), piece.getSample (numChannels - 1, i) };
-                inputDelayIndex = inputDelayLength == 0 || inputDelayIndex + 1 == inputDelayLength ? 0 : inputDelayIndex + 1;
-            }
+                inputDelay.push (piece.getSample (0, i), piece.getSample (numChannels - 1, i));
         }
 
         runInputStage (piece, numChannels, numSamples);
@@ -348,6 +312,8 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
         meters.afterInputPeak[channel] = piece.getMagnitude (channel, 0, numSamples);
 
     const auto newOrder = unpackOrder (packedOrder.load());
+    // The order read for this piece differs from the one in use until the switch at silence.
+    auto orderChanging = ! std::equal (newOrder.begin(), newOrder.end(), orderInUse);
     const auto fadeStep = (float) (1.0 / (orderFadeSeconds * sampleRate));
     const auto capture = editorOpen.load() && numSamples <= (int) eqCapture.size();
 
@@ -359,12 +325,15 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
     {
         float x[2] { left[i], stereo ? right[i] : left[i] };
 
-        if (! std::equal (newOrder.begin(), newOrder.end(), orderInUse))
+        if (orderChanging)
         {
             orderFade = juce::jmax (0.0f, orderFade - fadeStep);
 
             if (orderFade <= 0.0f)
+            {
                 std::copy (newOrder.begin(), newOrder.end(), orderInUse);
+                orderChanging = false;
+            }
         }
         else
         {
@@ -470,10 +439,7 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
 
         processLoudness (x[0], x[1], stereo);
 
-        auto& dry = dryDelay[(size_t) dryDelayIndex];
-        const auto delayed = dry;
-        dry = { dryBuffer.getSample (0, i), dryBuffer.getSample (stereo ? 1 : 0, i) };
-        dryDelayIndex = dryDelayIndex + 1 == dryDelayLength ? 0 : dryDelayIndex + 1;
+        const auto delayed = dryDelay.push (dryBuffer.getSample (0, i), dryBuffer.getSample (stereo ? 1 : 0, i));
 
         if (bypassActive)
         {
