@@ -246,4 +246,14 @@ double Compressor::settledReductionDb (float levelDb) const noexcept
 {
     return reductionAt (levelDb, thresholdVolts, controlGain);
 }
+
+float Compressor::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    auto largest = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+        largest = std::max (largest, process (left[i], right[i]));
+
+    return largest;
+}
 } // namespace Voice

@@ -281,4 +281,14 @@ DeEsser::Cut DeEsser::cutFor (float power, float threshold) noexcept
 {
     return cutOf (tables(), power, threshold);
 }
+
+float DeEsser::processBlock (float* left, float* right, float* bandLeft, float* bandRight, int numSamples) noexcept
+{
+    auto largest = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+        largest = std::max (largest, process (left[i], right[i], bandLeft[i], bandRight[i]));
+
+    return largest;
+}
 } // namespace Voice

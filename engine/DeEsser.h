@@ -29,6 +29,10 @@ public:
     // listen switch. Returns the gain reduction in dB.
     float process (float& left, float& right, float& bandLeft, float& bandRight) noexcept;
 
+    // A run of sample pairs in place, exactly as process() one pair after another, the top end into the
+    // band buffers; returns the largest reduction.
+    float processBlock (float* left, float* right, float* bandLeft, float* bandRight, int numSamples) noexcept;
+
     // The split frequency the filter is set to now, in Hz.
     float currentSplitFrequency() const noexcept;
 

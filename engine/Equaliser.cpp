@@ -170,4 +170,10 @@ float Equaliser::currentBandFrequency (int band) const noexcept
 {
     return std::exp2 (bandRamps[(size_t) juce::jlimit (0, 2, band)].log2Frequency.getCurrentValue());
 }
+
+void Equaliser::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        process (left[i], right[i]);
+}
 } // namespace Voice

@@ -38,6 +38,9 @@ public:
 
     void process (float& left, float& right) noexcept;
 
+    // A run of sample pairs in place, exactly as process() one pair after another.
+    void processBlock (float* left, float* right, int numSamples) noexcept;
+
     // The centre frequency band b's filter is set to now, in Hz (before the 0.45 fs limit).
     float currentBandFrequency (int band) const noexcept;
 

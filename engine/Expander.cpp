@@ -237,4 +237,14 @@ double Expander::settledReductionDb (float levelDb) const noexcept
 {
     return limitToRange ((float) reductionAt (levelDb, thresholdVolts, controlGain), range);
 }
+
+float Expander::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    auto largest = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+        largest = std::max (largest, process (left[i], right[i]));
+
+    return largest;
+}
 } // namespace Voice

@@ -26,6 +26,10 @@ public:
     // One sample pair in place; returns the gain reduction in dB (>= 0).
     float process (float& left, float& right) noexcept;
 
+    // A run of sample pairs in place, exactly as process() one pair after another; returns the largest
+    // reduction.
+    float processBlock (float* left, float* right, int numSamples) noexcept;
+
     // The reduction in dB the circuit settles at, at the present settings, for a detector level held
     // at levelDb (mean square, dB), range included: the stage's static curve.
     double settledReductionDb (float levelDb) const noexcept;

@@ -347,4 +347,14 @@ float Limiter::process (float& left, float& right) noexcept
     right = x[1];
     return g + peakHoldDb;
 }
+
+float Limiter::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    auto largest = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+        largest = std::max (largest, process (left[i], right[i]));
+
+    return largest;
+}
 } // namespace Voice

@@ -29,6 +29,10 @@ public:
     // One sample pair in place; returns the gain reduction in dB (>= 0).
     float process (float& left, float& right) noexcept;
 
+    // A run of sample pairs in place, exactly as process() one pair after another; returns the largest
+    // reduction.
+    float processBlock (float* left, float* right, int numSamples) noexcept;
+
     // The detector's level above threshold in dB, -100 when cleared.
     float overDb() const noexcept { return levelOverDb; }
 
