@@ -11,6 +11,12 @@ namespace
 // together while each lane still adds its terms from k = 0 upwards in single precision.
 using Lanes = float __attribute__ ((vector_size (16)));
 
+using LaneBits = int __attribute__ ((vector_size (16)));
+
+// The taps either side of the filter's centre that the second bound works out exactly.
+constexpr int centreFirst = 20;
+constexpr int centreEnd = InterSamplePeak::taps - centreFirst;
+
 struct PhaseTable
 {
     // Tap k of phases 0-3, then of phases 4-7.
@@ -19,6 +25,8 @@ struct PhaseTable
     // No estimate exceeds the window's largest magnitude times this: the largest absolute tap sum
     // of any phase, widened for the float rounding of 48 products and sums.
     float gainBound;
+    // Each phase's absolute tap sum outside the centre, rounded up.
+    Lanes tailSum[2];
 };
 
 PhaseTable makeTable()
@@ -57,14 +65,21 @@ PhaseTable makeTable()
 
     auto largestSum = 0.0;
 
-    for (const auto& phase : table.byPhase)
+    for (int i = 0; i < InterSamplePeak::phases; ++i)
     {
-        auto sum = 0.0;
+        auto sum = 0.0, tail = 0.0;
 
-        for (const auto tap : phase)
-            sum += std::abs ((double) tap);
+        for (int k = 0; k < InterSamplePeak::taps; ++k)
+        {
+            const auto magnitude = std::abs ((double) table.byPhase[i][k]);
+            sum += magnitude;
+
+            if (k < centreFirst || k >= centreEnd)
+                tail += magnitude;
+        }
 
         largestSum = std::max (largestSum, sum);
+        table.tailSum[i / 4][i % 4] = (float) (tail * (1.0 + 1.0e-5));
     }
 
     table.gainBound = (float) (largestSum * (1.0 + 1.0e-5));
@@ -75,6 +90,11 @@ const PhaseTable& phaseTable()
 {
     static const PhaseTable table = makeTable();
     return table;
+}
+
+Lanes magnitudes (Lanes x) noexcept
+{
+    return (Lanes) ((LaneBits) x & 0x7fffffff);
 }
 
 float largestMagnitude (Lanes low, Lanes high) noexcept
@@ -144,7 +164,52 @@ float InterSamplePeak::process (float x, bool compute) noexcept
 float InterSamplePeak::processAbove (float x, float floor) noexcept
 {
     store (x);
-    return recentPeak * phaseTable().gainBound > floor ? estimate() : 0.0f;
+    return mayExceed (floor) ? estimate() : 0.0f;
+}
+
+float InterSamplePeak::processAbove (InterSamplePeak& left, InterSamplePeak& right, float leftSample, float rightSample, float floor) noexcept
+{
+    left.store (leftSample);
+    right.store (rightSample);
+    const auto leftNeeded = left.mayExceed (floor);
+    const auto rightNeeded = right.mayExceed (floor);
+
+    if (leftNeeded && rightNeeded)
+        return estimatePair (left.newestSample(), right.newestSample());
+
+    if (leftNeeded)
+        return left.estimate();
+
+    return rightNeeded ? right.estimate() : 0.0f;
+}
+
+bool InterSamplePeak::mayExceed (float floor) const noexcept
+{
+    const auto& table = phaseTable();
+
+    if (! (recentPeak * table.gainBound > floor))
+        return false;
+
+    // Tighter: the centre's terms worked out, the rest bounded by the window's peak times the
+    // tail taps' absolute sums. The margin covers the float rounding of both this sum and the
+    // estimate, with room for underflow.
+    const auto* newest = newestSample();
+    Lanes low {}, high {};
+
+    for (int k = centreFirst; k < centreEnd; ++k)
+    {
+        const Lanes termLow = table.byTap[k][0] * newest[-k];
+        const Lanes termHigh = table.byTap[k][1] * newest[-k];
+        low += termLow;
+        high += termHigh;
+    }
+
+    const auto margin = recentPeak * table.gainBound * 1.0e-5f + 1.0e-30f;
+    const Lanes boundLow = magnitudes (low) + table.tailSum[0] * recentPeak + margin;
+    const Lanes boundHigh = magnitudes (high) + table.tailSum[1] * recentPeak + margin;
+    // Written so that a NaN anywhere asks for the estimate.
+    const LaneBits below = (boundLow <= floor) & (boundHigh <= floor);
+    return (below[0] & below[1] & below[2] & below[3]) == 0;
 }
 
 float InterSamplePeak::windowPeak() const noexcept
@@ -175,5 +240,26 @@ float InterSamplePeak::estimate() const noexcept
     }
 
     return largestMagnitude (low, high);
+}
+
+float InterSamplePeak::estimatePair (const float* a, const float* b) noexcept
+{
+    const auto& table = phaseTable().byTap;
+    // Four independent sums, each in the same order as estimate's.
+    Lanes lowA {}, highA {}, lowB {}, highB {};
+
+    for (int k = 0; k < taps; ++k)
+    {
+        const Lanes termLowA = table[k][0] * a[-k];
+        const Lanes termHighA = table[k][1] * a[-k];
+        const Lanes termLowB = table[k][0] * b[-k];
+        const Lanes termHighB = table[k][1] * b[-k];
+        lowA += termLowA;
+        highA += termHighA;
+        lowB += termLowB;
+        highB += termHighB;
+    }
+
+    return std::max (largestMagnitude (lowA, highA), largestMagnitude (lowB, highB));
 }
 } // namespace Voice

@@ -20,8 +20,12 @@ public:
 
     // Stores x; returns the estimate at x when it could lie above floor, else 0. A caller that only
     // needs what lies above floor gets the same answer as from process, for a fraction of the cost:
-    // the estimate is bounded by the window's largest sample times the filter's absolute gain.
+    // most estimates are ruled out by bounds far cheaper than the estimate itself.
     float processAbove (float x, float floor) noexcept;
+
+    // processAbove for the two channels of a pair, returning the larger result; when both need
+    // their estimate, the two are worked out side by side.
+    static float processAbove (InterSamplePeak& left, InterSamplePeak& right, float leftSample, float rightSample, float floor) noexcept;
 
     void clear() noexcept;
 
@@ -30,7 +34,10 @@ public:
 
 private:
     void store (float x) noexcept;
+    bool mayExceed (float floor) const noexcept;
     float estimate() const noexcept;
+    // Estimates at the newest samples a and b of two windows, the larger of the two.
+    static float estimatePair (const float* a, const float* b) noexcept;
     float windowPeak() const noexcept;
     // After store: the newest sample, with the 47 before it at lower addresses.
     const float* newestSample() const noexcept { return history.data() + (position == 0 ? taps : position) - 1 + taps; }

@@ -225,11 +225,8 @@ void VoiceProcessor::processLoudness (float& left, float& right, bool stereo) no
     }
 
     // Only a peak above the largest so far changes the reading.
-    auto peak = meterPeak[0].processAbove (left, truePeakMax);
-
-    if (stereo)
-        peak = std::max (peak, meterPeak[1].processAbove (right, truePeakMax));
-
+    const auto peak = stereo ? Voice::InterSamplePeak::processAbove (meterPeak[0], meterPeak[1], left, right, truePeakMax)
+                             : meterPeak[0].processAbove (left, truePeakMax);
     truePeakMax = std::max (truePeakMax, peak);
 
     if (resetCheck.load (std::memory_order_relaxed) && resetCheck.exchange (false))

@@ -179,3 +179,64 @@ TEST (InterSamplePeak, QuarterRateSineAtFortyFiveDegreesReadsNearlyThreeDecibels
 
     EXPECT_NEAR (truePeak, 0.995f, 0.004f);
 }
+
+// processAbove may skip an estimate only when it cannot exceed the floor. The signals include
+// windows matched to a phase's tap signs, where that phase's sum reaches the window's peak times
+// its whole absolute tap sum: the worst case for any bound built from the peak.
+TEST (InterSamplePeak, ProcessAboveGivesEveryEstimateThatExceedsTheFloor)
+{
+    juce::Random random (11);
+    std::vector<float> signal;
+
+    for (int n = 0; n < 3000; ++n)
+        signal.push_back ((random.nextFloat() * 2.0f - 1.0f) * (n % 700 < 350 ? 1.0f : 0.2f));
+
+    for (int phase = 0; phase < InterSamplePeak::phases; ++phase)
+    {
+        for (int repeat = 0; repeat < 2; ++repeat)
+        {
+            // Oldest first, so the newest sample meets tap 0.
+            for (int k = InterSamplePeak::taps - 1; k >= 0; --k)
+                signal.push_back (InterSamplePeak::coefficient (phase, k) < 0.0f ? -0.9f : 0.9f);
+        }
+    }
+
+    for (const auto floor : { 0.0f, 0.05f, 0.5f, 0.85f, 0.9f, 1.0f, 1.2f, 1.6f, 2.0f, 2.2f, 2.24f })
+    {
+        InterSamplePeak reference, single, left, right;
+
+        for (size_t n = 0; n < signal.size(); ++n)
+        {
+            const auto x = signal[n];
+            const auto other = signal[(n * 7) % signal.size()];
+            const auto expected = reference.process (x, true);
+            const auto estimate = single.processAbove (x, floor);
+            const auto pair = InterSamplePeak::processAbove (left, right, x, other, floor);
+
+            if (expected > floor)
+            {
+                ASSERT_EQ (estimate, expected) << "floor " << floor << " sample " << n;
+                ASSERT_GE (pair, expected) << "floor " << floor << " sample " << n;
+            }
+            else
+            {
+                ASSERT_LE (estimate, floor) << "floor " << floor << " sample " << n;
+            }
+        }
+    }
+}
+
+TEST (InterSamplePeak, ThePairGivesTheLargerOfTheTwoEstimatesBitForBit)
+{
+    InterSamplePeak left, right, referenceLeft, referenceRight;
+    juce::Random random (5);
+
+    for (int n = 0; n < 2000; ++n)
+    {
+        const auto l = random.nextFloat() * 2.0f - 1.0f;
+        const auto r = (random.nextFloat() * 2.0f - 1.0f) * (n % 500 < 250 ? 1.0f : 0.1f);
+        const auto expected = std::max (referenceLeft.process (l, true), referenceRight.process (r, true));
+        const auto floor = 0.0f;
+        ASSERT_EQ (InterSamplePeak::processAbove (left, right, l, r, floor), expected) << "sample " << n;
+    }
+}
