@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Voice
 {
@@ -14,7 +15,7 @@ using Lanes = float __attribute__ ((vector_size (16)));
 using LaneBits = int __attribute__ ((vector_size (16)));
 
 // The taps either side of the filter's centre that the second bound works out exactly.
-constexpr int centreFirst = 20;
+constexpr int centreFirst = 22;
 constexpr int centreEnd = InterSamplePeak::taps - centreFirst;
 
 struct PhaseTable
@@ -117,8 +118,8 @@ float largestMagnitude (Lanes low, Lanes high) noexcept
 } // namespace
 
 InterSamplePeak::InterSamplePeak()
+    : peakGain (phaseTable().gainBound)
 {
-    phaseTable();
 }
 
 void InterSamplePeak::clear() noexcept
@@ -134,45 +135,21 @@ float InterSamplePeak::coefficient (int phase, int tap) noexcept
     return phaseTable().byPhase[phase][tap];
 }
 
-void InterSamplePeak::store (float x) noexcept
-{
-    history[(size_t) position] = x;
-    history[(size_t) (position + taps)] = x;
-    position = position + 1 == taps ? 0 : position + 1;
-
-    // The window's peak, kept as samples arrive; searched again only when the peak leaves it.
-    const auto magnitude = std::abs (x);
-
-    if (magnitude >= recentPeak)
-    {
-        recentPeak = magnitude;
-        recentPeakAge = 0;
-    }
-    else if (++recentPeakAge >= taps)
-    {
-        recentPeak = windowPeak();
-        recentPeakAge = 0;
-    }
-}
-
 float InterSamplePeak::process (float x, bool compute) noexcept
 {
     store (x);
     return compute ? estimate() : 0.0f;
 }
 
-float InterSamplePeak::processAbove (float x, float floor) noexcept
+float InterSamplePeak::estimateAbove (float floor) const noexcept
 {
-    store (x);
     return mayExceed (floor) ? estimate() : 0.0f;
 }
 
-float InterSamplePeak::processAbove (InterSamplePeak& left, InterSamplePeak& right, float leftSample, float rightSample, float floor) noexcept
+float InterSamplePeak::pairAbove (InterSamplePeak& left, InterSamplePeak& right, bool leftPossible, bool rightPossible, float floor) noexcept
 {
-    left.store (leftSample);
-    right.store (rightSample);
-    const auto leftNeeded = left.mayExceed (floor);
-    const auto rightNeeded = right.mayExceed (floor);
+    const auto leftNeeded = leftPossible && left.mayExceed (floor);
+    const auto rightNeeded = rightPossible && right.mayExceed (floor);
 
     if (leftNeeded && rightNeeded)
         return estimatePair (left.newestSample(), right.newestSample());
@@ -212,15 +189,40 @@ bool InterSamplePeak::mayExceed (float floor) const noexcept
     return (below[0] & below[1] & below[2] & below[3]) == 0;
 }
 
-float InterSamplePeak::windowPeak() const noexcept
+void InterSamplePeak::findPeak() noexcept
 {
     const auto* oldest = newestSample() - (taps - 1);
-    auto peak = 0.0f;
+    Lanes groups[taps / 4];
+    Lanes largest {};
 
-    for (int k = 0; k < taps; ++k)
-        peak = std::max (peak, std::abs (oldest[k]));
+    for (int j = 0; j < taps / 4; ++j)
+    {
+        Lanes group;
+        std::memcpy (&group, oldest + 4 * j, sizeof (group));
+        groups[j] = magnitudes (group);
+        // A NaN never becomes the peak, as with std::max.
+        largest = groups[j] > largest ? groups[j] : largest;
+    }
 
-    return peak;
+    recentPeak = std::max (std::max (largest[0], largest[1]), std::max (largest[2], largest[3]));
+    recentPeakAge = 0;
+
+    // Its age is that of its newest occurrence, so the next search comes only when it leaves.
+    for (int j = taps / 4 - 1; j >= 0; --j)
+    {
+        const LaneBits found = groups[j] == recentPeak;
+
+        if ((found[0] | found[1] | found[2] | found[3]) != 0)
+        {
+            auto lane = 3;
+
+            while (found[lane] == 0)
+                --lane;
+
+            recentPeakAge = taps - 1 - (4 * j + lane);
+            return;
+        }
+    }
 }
 
 float InterSamplePeak::estimate() const noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 
 namespace Voice
 {
@@ -21,11 +22,26 @@ public:
     // Stores x; returns the estimate at x when it could lie above floor, else 0. A caller that only
     // needs what lies above floor gets the same answer as from process, for a fraction of the cost:
     // most estimates are ruled out by bounds far cheaper than the estimate itself.
-    float processAbove (float x, float floor) noexcept;
+    float processAbove (float x, float floor) noexcept
+    {
+        store (x);
+        return recentPeak * peakGain > floor ? estimateAbove (floor) : 0.0f;
+    }
 
     // processAbove for the two channels of a pair, returning the larger result; when both need
     // their estimate, the two are worked out side by side.
-    static float processAbove (InterSamplePeak& left, InterSamplePeak& right, float leftSample, float rightSample, float floor) noexcept;
+    static float processAbove (InterSamplePeak& left, InterSamplePeak& right, float leftSample, float rightSample, float floor) noexcept
+    {
+        left.store (leftSample);
+        right.store (rightSample);
+        const auto leftPossible = left.recentPeak * left.peakGain > floor;
+        const auto rightPossible = right.recentPeak * right.peakGain > floor;
+
+        if (! (leftPossible || rightPossible))
+            return 0.0f;
+
+        return pairAbove (left, right, leftPossible, rightPossible, floor);
+    }
 
     void clear() noexcept;
 
@@ -33,12 +49,34 @@ public:
     static float coefficient (int phase, int tap) noexcept;
 
 private:
-    void store (float x) noexcept;
+    void store (float x) noexcept
+    {
+        history[(size_t) position] = x;
+        history[(size_t) (position + taps)] = x;
+        position = position + 1 == taps ? 0 : position + 1;
+
+        // The window's peak, kept as samples arrive; searched again only when the peak leaves it.
+        const auto magnitude = std::abs (x);
+
+        if (magnitude >= recentPeak)
+        {
+            recentPeak = magnitude;
+            recentPeakAge = 0;
+        }
+        else if (++recentPeakAge >= taps)
+        {
+            findPeak();
+        }
+    }
+
+    // Past the first bound (the window's peak times the filter's absolute gain).
+    float estimateAbove (float floor) const noexcept;
+    static float pairAbove (InterSamplePeak& left, InterSamplePeak& right, bool leftPossible, bool rightPossible, float floor) noexcept;
     bool mayExceed (float floor) const noexcept;
+    void findPeak() noexcept;
     float estimate() const noexcept;
     // Estimates at the newest samples a and b of two windows, the larger of the two.
     static float estimatePair (const float* a, const float* b) noexcept;
-    float windowPeak() const noexcept;
     // After store: the newest sample, with the 47 before it at lower addresses.
     const float* newestSample() const noexcept { return history.data() + (position == 0 ? taps : position) - 1 + taps; }
 
@@ -48,5 +86,8 @@ private:
     // The largest magnitude among the last 48 samples, and how many samples ago it arrived.
     float recentPeak = 0.0f;
     int recentPeakAge = 0;
+    // No estimate exceeds the window's largest magnitude times this: the largest absolute tap sum
+    // of any phase, widened for the float rounding of 48 products and sums.
+    float peakGain = 0.0f;
 };
 } // namespace Voice
