@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Voice
 {
 namespace
 {
+using Lanes = float __attribute__ ((vector_size (16)));
+
+static_assert ((LoudnessStage::lookAhead & (LoudnessStage::lookAhead - 1)) == 0, "the look-ahead position wraps by masking");
+
 constexpr double releaseSeconds = 0.06;
 constexpr double holdSeconds = 0.005;
 // Share of the gap to the required reduction closed per sample.
@@ -65,10 +70,12 @@ void LoudnessStage::process (float& left, float& right, float weight) noexcept
     slot = { left, right };
     needs[(size_t) (lookAheadPosition & 7)] = need;
 
-    auto required = 0.0f;
-
-    for (const auto n : needs)
-        required = std::max (required, n);
+    // Needs are never negative nor NaN, so any order of taking the largest gives the same.
+    Lanes low, high;
+    std::memcpy (&low, needs.data(), sizeof (low));
+    std::memcpy (&high, needs.data() + 4, sizeof (high));
+    const Lanes larger = high > low ? high : low;
+    const auto required = std::max (std::max (larger[0], larger[1]), std::max (larger[2], larger[3]));
 
     if (required > ceilingReductionDb)
     {
@@ -87,7 +94,7 @@ void LoudnessStage::process (float& left, float& right, float weight) noexcept
             ceilingReductionDb = 0.0f;
     }
 
-    lookAheadPosition = (lookAheadPosition + 1) % lookAhead;
+    lookAheadPosition = (lookAheadPosition + 1) & (lookAhead - 1);
 
     // With no share the output is the delayed input itself; the limiter's work would be discarded.
     if (weight == 0.0f)
