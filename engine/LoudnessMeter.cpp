@@ -14,6 +14,14 @@ constexpr float histogramFloor = -70.0f;
 constexpr float binWidth = 0.05f;
 constexpr int momentaryBlocks = 4;
 
+using DoublePair = double __attribute__ ((vector_size (16)));
+
+// One coefficient for both channels.
+DoublePair both (double value) noexcept
+{
+    return DoublePair { value, value };
+}
+
 float powerToLufs (double power) noexcept
 {
     return power > silencePower ? (float) (10.0 * std::log10 (power) - loudnessOffset) : -100.0f;
@@ -56,22 +64,22 @@ void LoudnessMeter::prepare (double sampleRate)
         const auto vh = 1.5848647011308556;
         const auto vb = 1.2587209302325617;
         const auto a0 = 1.0 + k / q + k * k;
-        shelf.b0 = (vh + vb * k / q + k * k) / a0;
-        shelf.b1 = 2.0 * (k * k - vh) / a0;
-        shelf.b2 = (vh - vb * k / q + k * k) / a0;
-        shelf.a1 = 2.0 * (k * k - 1.0) / a0;
-        shelf.a2 = (1.0 - k / q + k * k) / a0;
+        shelf.b0 = both ((vh + vb * k / q + k * k) / a0);
+        shelf.b1 = both (2.0 * (k * k - vh) / a0);
+        shelf.b2 = both ((vh - vb * k / q + k * k) / a0);
+        shelf.a1 = both (2.0 * (k * k - 1.0) / a0);
+        shelf.a2 = both ((1.0 - k / q + k * k) / a0);
     }
 
     {
         const auto k = std::tan (119.8061151453059 / sampleRate);
         const auto q = 0.5003270373238773;
         const auto a0 = 1.0 + k / q + k * k;
-        highPass.b0 = 1.0;
-        highPass.b1 = -2.0;
-        highPass.b2 = 1.0;
-        highPass.a1 = 2.0 * (k * k - 1.0) / a0;
-        highPass.a2 = (1.0 - k / q + k * k) / a0;
+        highPass.b0 = both (1.0);
+        highPass.b1 = both (-2.0);
+        highPass.b2 = both (1.0);
+        highPass.a1 = both (2.0 * (k * k - 1.0) / a0);
+        highPass.a2 = both ((1.0 - k / q + k * k) / a0);
     }
 
     const auto length = std::lround (0.1 * sampleRate);
@@ -81,7 +89,8 @@ void LoudnessMeter::prepare (double sampleRate)
 
 void LoudnessMeter::restart() noexcept
 {
-    states = {};
+    shelfState = {};
+    highPassState = {};
     samplesInBlock = 0;
     blockIndex = 0;
     blocksFilled = 0;
@@ -97,39 +106,6 @@ void LoudnessMeter::restartIntegrated() noexcept
     loudnessHistogram.fill (0);
     histogramCount = 0;
     integrated = -100.0f;
-}
-
-double LoudnessMeter::runBiquad (const Biquad& f, BiquadState& s, double x) noexcept
-{
-    const auto y = f.b0 * x + f.b1 * s.x1 + f.b2 * s.x2 - f.a1 * s.y1 - f.a2 * s.y2;
-    s.x2 = s.x1;
-    s.x1 = x;
-    s.y2 = s.y1;
-    s.y1 = y;
-    return y;
-}
-
-double LoudnessMeter::kWeight (ChannelState& state, double x) const noexcept
-{
-    return runBiquad (highPass, state.highPass, runBiquad (shelf, state.shelf, x));
-}
-
-bool LoudnessMeter::process (float left, float right, bool stereo) noexcept
-{
-    const auto yLeft = kWeight (states[0], left);
-    blockSum += yLeft * yLeft;
-
-    if (stereo)
-    {
-        const auto yRight = kWeight (states[1], right);
-        blockSum += yRight * yRight;
-    }
-
-    if (++samplesInBlock < blockLength)
-        return false;
-
-    closeBlock();
-    return true;
 }
 
 void LoudnessMeter::closeBlock() noexcept

@@ -26,7 +26,21 @@ public:
     void restartIntegrated() noexcept;
 
     // One sample pair (the right one ignored unless stereo); true when it closed a 100 ms block.
-    bool process (float left, float right, bool stereo) noexcept;
+    bool process (float left, float right, bool stereo) noexcept
+    {
+        // Both channels side by side, each lane running exactly the scalar filter's arithmetic.
+        const auto y = kWeight (highPass, highPassState, kWeight (shelf, shelfState, Pair { (double) left, (double) right }));
+        blockSum += y[0] * y[0];
+
+        if (stereo)
+            blockSum += y[1] * y[1];
+
+        if (++samplesInBlock < blockLength)
+            return false;
+
+        closeBlock();
+        return true;
+    }
 
     float momentaryLufs() const noexcept { return momentary; }
     float shortTermLufs() const noexcept { return shortTerm; }
@@ -36,28 +50,34 @@ public:
     int blockLengthSamples() const noexcept { return blockLength; }
 
 private:
+    // Left in lane 0, right in lane 1.
+    using Pair = double __attribute__ ((vector_size (16)));
+
     struct Biquad
     {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        Pair b0 { 1.0, 1.0 }, b1 {}, b2 {}, a1 {}, a2 {};
     };
 
     struct BiquadState
     {
-        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+        Pair x1 {}, x2 {}, y1 {}, y2 {};
     };
 
-    struct ChannelState
+    static Pair kWeight (const Biquad& f, BiquadState& s, Pair x) noexcept
     {
-        BiquadState shelf, highPass;
-    };
+        const Pair y = f.b0 * x + f.b1 * s.x1 + f.b2 * s.x2 - f.a1 * s.y1 - f.a2 * s.y2;
+        s.x2 = s.x1;
+        s.x1 = x;
+        s.y2 = s.y1;
+        s.y1 = y;
+        return y;
+    }
 
-    static double runBiquad (const Biquad& f, BiquadState& s, double x) noexcept;
-    double kWeight (ChannelState& state, double x) const noexcept;
     void closeBlock() noexcept;
     void updateIntegrated() noexcept;
 
     Biquad shelf, highPass;
-    std::array<ChannelState, 2> states {};
+    BiquadState shelfState, highPassState;
 
     int blockLength = 4800;
     int samplesInBlock = 0;
