@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Voice
 {
 namespace
@@ -162,10 +166,8 @@ float InterSamplePeak::pairAbove (InterSamplePeak& left, InterSamplePeak& right,
 
 bool InterSamplePeak::mayExceed (float floor) const noexcept
 {
+    // Called once the first bound is passed.
     const auto& table = phaseTable();
-
-    if (! (recentPeak * table.gainBound > floor))
-        return false;
 
     // Tighter: the centre's terms worked out, the rest bounded by the window's peak times the
     // tail taps' absolute sums. The margin covers the float rounding of both this sum and the
@@ -186,7 +188,11 @@ bool InterSamplePeak::mayExceed (float floor) const noexcept
     const Lanes boundHigh = magnitudes (high) + table.tailSum[1] * recentPeak + margin;
     // Written so that a NaN anywhere asks for the estimate.
     const LaneBits below = (boundLow <= floor) & (boundHigh <= floor);
+#if defined(__SSE2__)
+    return _mm_movemask_ps ((__m128) below) != 0xf;
+#else
     return (below[0] & below[1] & below[2] & below[3]) == 0;
+#endif
 }
 
 void InterSamplePeak::findPeak() noexcept

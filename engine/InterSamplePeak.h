@@ -72,6 +72,7 @@ private:
     // Past the first bound (the window's peak times the filter's absolute gain).
     float estimateAbove (float floor) const noexcept;
     static float pairAbove (InterSamplePeak& left, InterSamplePeak& right, bool leftPossible, bool rightPossible, float floor) noexcept;
+    // The second bound, for a window that passed the first.
     bool mayExceed (float floor) const noexcept;
     void findPeak() noexcept;
     float estimate() const noexcept;
