@@ -238,6 +238,7 @@ float InterSamplePeak::estimate() const noexcept
     const auto* newest = newestSample();
     Lanes low {}, high {};
 
+#pragma GCC unroll 8
     for (int k = 0; k < taps; ++k)
     {
         // Products and sums kept apart so no compiler fuses them into one rounding.
@@ -256,6 +257,7 @@ float InterSamplePeak::estimatePair (const float* a, const float* b) noexcept
     // Four independent sums, each in the same order as estimate's.
     Lanes lowA {}, highA {}, lowB {}, highB {};
 
+#pragma GCC unroll 8
     for (int k = 0; k < taps; ++k)
     {
         const Lanes termLowA = table[k][0] * a[-k];
