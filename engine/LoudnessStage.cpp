@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace Voice
 {
 namespace
 {
-using Lanes = float __attribute__ ((vector_size (16)));
-
 static_assert ((LoudnessStage::lookAhead & (LoudnessStage::lookAhead - 1)) == 0, "the look-ahead position wraps by masking");
 
 constexpr double releaseSeconds = 0.06;
@@ -43,6 +40,7 @@ void LoudnessStage::restartReduction() noexcept
     ceilingReductionDb = 0.0f;
     ceilingHoldCounter = 0;
     needs.fill (0.0f);
+    needAge = (int) needs.size();
 }
 
 void LoudnessStage::setCeiling (float ceilingDb) noexcept
@@ -70,12 +68,14 @@ void LoudnessStage::process (float& left, float& right, float weight) noexcept
     slot = { left, right };
     needs[(size_t) (lookAheadPosition & 7)] = need;
 
-    // Needs are never negative nor NaN, so any order of taking the largest gives the same.
-    Lanes low, high;
-    std::memcpy (&low, needs.data(), sizeof (low));
-    std::memcpy (&high, needs.data() + 4, sizeof (high));
-    const Lanes larger = high > low ? high : low;
-    const auto required = std::max (std::max (larger[0], larger[1]), std::max (larger[2], larger[3]));
+    // Only a positive need raises the largest above 0, so the eight are searched only while one
+    // of them may be positive.
+    needAge = need > 0.0f ? 0 : std::min (needAge + 1, (int) needs.size());
+    auto required = 0.0f;
+
+    if (needAge < (int) needs.size())
+        for (const auto n : needs)
+            required = std::max (required, n);
 
     if (required > ceilingReductionDb)
     {

@@ -42,6 +42,8 @@ private:
     // Reduction each of the last eight samples needs, dB: the detector sees a peak up to eight
     // interpolated points wide, so the largest need of eight covers it.
     std::array<float, 8> needs {};
+    // Samples since the last positive need.
+    int needAge = 8;
     int lookAheadPosition = 0;
     float ceilingRelease = 0.0f;
     float ceilingReductionDb = 0.0f;
