@@ -57,6 +57,33 @@ void interSamplePeakFourPerFrame (benchmark::State& state)
 }
 BENCHMARK (interSamplePeakFourPerFrame);
 
+// The same four detections as the stage makes them, channels in pairs, with a floor no estimate
+// can be skipped for: the cost where every estimate matters.
+void interSamplePeakTwoPairsPerFrame (benchmark::State& state)
+{
+    Voice::InterSamplePeak detectors[4];
+    const auto left = noiseSamples (frames, 1);
+    const auto right = noiseSamples (frames, 2);
+
+    for (auto _ : state)
+    {
+        auto peak = 0.0f;
+
+        for (int i = 0; i < frames; ++i)
+        {
+            const auto l = left[(size_t) i];
+            const auto r = right[(size_t) i];
+            peak = std::max (peak, Voice::InterSamplePeak::processAbove (detectors[0], detectors[1], l, r, 0.0f));
+            peak = std::max (peak, Voice::InterSamplePeak::processAbove (detectors[2], detectors[3], l * 0.5f, r * 0.5f, 0.0f));
+        }
+
+        benchmark::DoNotOptimize (peak);
+    }
+
+    countFrames (state, frames);
+}
+BENCHMARK (interSamplePeakTwoPairsPerFrame);
+
 void processLoudnessBuild (benchmark::State& state, bool stageOn)
 {
     juce::ScopedJuceInitialiser_GUI juce;
