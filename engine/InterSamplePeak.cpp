@@ -195,13 +195,17 @@ bool InterSamplePeak::mayExceed (float floor) const noexcept
 #endif
 }
 
-void InterSamplePeak::findPeak() noexcept
+void InterSamplePeak::findPeak (float newestMagnitude) noexcept
 {
-    const auto* oldest = newestSample() - (taps - 1);
-    Lanes groups[taps / 4];
+    // The newest sample, written just now, is not read back: a wide read straight after the
+    // narrow write would wait for it. Groups of four hold x[n - 47] up to x[n - 4].
+    constexpr int groupCount = taps / 4 - 1;
+    const auto* newest = newestSample();
+    const auto* oldest = newest - (taps - 1);
+    Lanes groups[groupCount];
     Lanes largest {};
 
-    for (int j = 0; j < taps / 4; ++j)
+    for (int j = 0; j < groupCount; ++j)
     {
         Lanes group;
         std::memcpy (&group, oldest + 4 * j, sizeof (group));
@@ -210,13 +214,29 @@ void InterSamplePeak::findPeak() noexcept
         largest = groups[j] > largest ? groups[j] : largest;
     }
 
-    recentPeak = std::max (std::max (largest[0], largest[1]), std::max (largest[2], largest[3]));
+    // x[n - 3] up to x[n].
+    const float latest[4] { std::abs (newest[-3]), std::abs (newest[-2]), std::abs (newest[-1]), newestMagnitude };
+    auto peak = std::max (std::max (largest[0], largest[1]), std::max (largest[2], largest[3]));
+
+    for (const auto magnitude : latest)
+        peak = magnitude > peak ? magnitude : peak;
+
+    recentPeak = peak;
     recentPeakAge = 0;
 
     // Its age is that of its newest occurrence, so the next search comes only when it leaves.
-    for (int j = taps / 4 - 1; j >= 0; --j)
+    for (int i = 3; i >= 0; --i)
     {
-        const LaneBits found = groups[j] == recentPeak;
+        if (latest[i] == peak)
+        {
+            recentPeakAge = 3 - i;
+            return;
+        }
+    }
+
+    for (int j = groupCount - 1; j >= 0; --j)
+    {
+        const LaneBits found = groups[j] == peak;
 
         if ((found[0] | found[1] | found[2] | found[3]) != 0)
         {

@@ -65,7 +65,7 @@ private:
         }
         else if (++recentPeakAge >= taps)
         {
-            findPeak();
+            findPeak (magnitude);
         }
     }
 
@@ -74,7 +74,8 @@ private:
     static float pairAbove (InterSamplePeak& left, InterSamplePeak& right, bool leftPossible, bool rightPossible, float floor) noexcept;
     // The second bound, for a window that passed the first.
     bool mayExceed (float floor) const noexcept;
-    void findPeak() noexcept;
+    // The window's peak and its age searched again; the newest sample's magnitude is given.
+    void findPeak (float newestMagnitude) noexcept;
     float estimate() const noexcept;
     // Estimates at the newest samples a and b of two windows, the larger of the two.
     static float estimatePair (const float* a, const float* b) noexcept;

@@ -240,3 +240,37 @@ TEST (InterSamplePeak, ThePairGivesTheLargerOfTheTwoEstimatesBitForBit)
         ASSERT_EQ (InterSamplePeak::processAbove (left, right, l, r, floor), expected) << "sample " << n;
     }
 }
+
+// With the floor just under each estimate, any bound that underrates the window (a peak missed
+// when the largest sample leaves, say) skips an estimate that was needed. Isolated impulses make
+// the window's peak a single sample at every age in turn.
+TEST (InterSamplePeak, ProcessAboveNeverSkipsAnEstimateJustOverAMovingFloor)
+{
+    std::vector<float> signal;
+    juce::Random random (13);
+
+    // Spacings from 41 to 47 leave the next impulse at each of the newest ages when one leaves.
+    for (const auto spacing : { 1, 3, 5, 17, 20, 30, 36, 41, 42, 43, 44, 45, 46, 47, 48, 49, 60 })
+    {
+        for (int n = 0; n < 400; ++n)
+        {
+            const auto height = n % spacing == 0 ? 0.2f + 0.8f * random.nextFloat() : 0.0f;
+            signal.push_back (random.nextBool() ? height : -height);
+        }
+    }
+
+    for (int n = 0; n < 1000; ++n)
+        signal.push_back ((random.nextFloat() * 2.0f - 1.0f) * (n % 300 < 20 ? 1.0f : 0.05f));
+
+    InterSamplePeak reference, single, left, right;
+
+    for (size_t n = 0; n < signal.size(); ++n)
+    {
+        const auto x = signal[n];
+        const auto expected = reference.process (x, true);
+        const auto floor = expected * 0.999f;
+
+        ASSERT_EQ (single.processAbove (x, floor), expected) << "sample " << n;
+        ASSERT_EQ (InterSamplePeak::processAbove (left, right, x, 0.0f, floor), expected) << "sample " << n;
+    }
+}
