@@ -173,7 +173,58 @@ float Equaliser::currentBandFrequency (int band) const noexcept
 
 void Equaliser::processBlock (float* left, float* right, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+
+    // Glides and the high-pass switch take the pair-by-pair route until they have arrived.
+    for (; i < numSamples && (bandGlideSteps > 0 || highPassFrequencyRamp.isSmoothing() || highPassOnRamp.isSmoothing()); ++i)
         process (left[i], right[i]);
+
+    if (i == numSamples)
+        return;
+
+    // Settled: process() with its per-sample checks answered once, and the filter states in locals
+    // that the sample buffers cannot alias.
+    const auto highPassOn = highPassOnRamp.getTargetValue() > 0.0f;
+    const auto on = highPassOnRamp.getTargetValue();
+
+    if (! highPassOn)
+        highPassFilter.clear();
+
+    auto highPass = highPassFilter;
+    auto band0 = bandFilter[0];
+    auto band1 = bandFilter[1];
+    auto band2 = bandFilter[2];
+    const auto mix0 = bandMix[0], mix1 = bandMix[1], mix2 = bandMix[2];
+
+    if (highPassOn)
+    {
+        for (; i < numSamples; ++i)
+        {
+            StereoLanes x { left[i], right[i] };
+            x += (highPass.highPass (x) - x) * on;
+            x += mix0 * band0.bandPass (x);
+            x += mix1 * band1.bandPass (x);
+            x += mix2 * band2.bandPass (x);
+            left[i] = x[0];
+            right[i] = x[1];
+        }
+    }
+    else
+    {
+        for (; i < numSamples; ++i)
+        {
+            StereoLanes x { left[i], right[i] };
+            x += mix0 * band0.bandPass (x);
+            x += mix1 * band1.bandPass (x);
+            x += mix2 * band2.bandPass (x);
+            left[i] = x[0];
+            right[i] = x[1];
+        }
+    }
+
+    highPassFilter = highPass;
+    bandFilter[0] = band0;
+    bandFilter[1] = band1;
+    bandFilter[2] = band2;
 }
 } // namespace Voice
