@@ -285,10 +285,65 @@ DeEsser::Cut DeEsser::cutFor (float power, float threshold) noexcept
 float DeEsser::processBlock (float* left, float* right, float* bandLeft, float* bandRight, int numSamples) noexcept
 {
     auto largest = 0.0f;
+    int i = 0;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (; i < numSamples && splitFrequency.isSmoothing(); ++i)
         largest = std::max (largest, process (left[i], right[i], bandLeft[i], bandRight[i]));
 
+    // Settled. The split and the detector depend only on the input, so they run over a stretch
+    // first; the cuts, which depend only on the detector, are then worked out side by side instead
+    // of each waiting for the filter. The states live in locals the buffers cannot alias.
+    constexpr int stretch = 64;
+    float louder[stretch];
+    auto filter = split;
+    auto detector = level;
+    const auto coefficient = detectCoefficient;
+    const auto reducesAbove = thresholdPower;
+    const auto threshold = thresholdDb;
+    const auto& t = *gainTables;
+
+    while (i < numSamples)
+    {
+        const auto n = std::min (stretch, numSamples - i);
+        auto* l = left + i;
+        auto* r = right + i;
+        auto* bl = bandLeft + i;
+        auto* br = bandRight + i;
+
+        for (int j = 0; j < n; ++j)
+        {
+            const StereoLanes x { l[j], r[j] };
+            const auto band = x - filter.lowPass (x);
+            bl[j] = band[0];
+            br[j] = band[1];
+            const auto power = band * band;
+            detector = power + (detector - power) * coefficient;
+            louder[j] = std::max (powerFloor, std::max (detector[0], detector[1]));
+        }
+
+        for (int j = 0; j < n; ++j)
+        {
+            // Below the threshold the reduction is 0 and the pair passes untouched.
+            if (! (louder[j] > reducesAbove))
+                continue;
+
+            const auto cut = cutOf (t, louder[j], threshold);
+
+            if (cut.reductionDb > 0.0f)
+            {
+                const auto share = 1.0f - cut.gain;
+                l[j] = l[j] - share * bl[j];
+                r[j] = r[j] - share * br[j];
+            }
+
+            largest = std::max (largest, cut.reductionDb);
+        }
+
+        i += n;
+    }
+
+    split = filter;
+    level = detector;
     return largest;
 }
 } // namespace Voice
