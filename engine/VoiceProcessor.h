@@ -254,7 +254,8 @@ public:
     juce::AudioBuffer<float> preStageBuffer;
     std::vector<float> eqCapture, deEsserCapture;
 
-    // Tests only: every piece takes the pair-by-pair path, the reference for the block path.
+    // Tests only: every piece takes the pair-by-pair route through the stages and the output
+    // section, the reference for the block routes.
     bool pairByPairOnly = false;
 
     // Stands in for the input stage's L-sample delay while the stage is skipped, so the latency
@@ -282,6 +283,7 @@ private:
     // Listen, output level, phase align, gain, loudness, dry delay and bypass; fades null means
     // the order fade is settled.
     void runOutputSection (float* left, float* right, const float* fades, int numSamples, bool stereo, PieceMeters& meters) noexcept;
+    void runSettledOutputSection (float* left, float* right, const float* fades, int numSamples, bool stereo) noexcept;
 
     // Rows of chainScratch.
     enum ScratchRow

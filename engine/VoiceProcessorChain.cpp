@@ -426,6 +426,80 @@ void VoiceProcessor::runStagesPairByPair (float* left, float* right, float* fade
     }
 }
 
+void VoiceProcessor::runSettledOutputSection (float* left, float* right, const float* fades, int numSamples, bool stereo) noexcept
+{
+    // Every output ramp stands still, so listen and phase align, which do not depend on the
+    // loudness stage, run over the piece first, and the level's share of the gain is one number.
+    const auto listen = listenRamp.getTargetValue();
+    const auto outputOn = outputOnRamp.getTargetValue();
+    const auto phaseAlign = phaseAlignRamp.getTargetValue() * outputOn;
+    const auto levelShare = 1.0f + outputOn * (outputGain.getTargetValue() - 1.0f);
+    const auto bypass = bypassRamp.getTargetValue();
+
+    if (listen > 0.0f)
+    {
+        const auto* bandLeft = chainScratch.getReadPointer (bandLeftRow);
+        const auto* bandRight = chainScratch.getReadPointer (bandRightRow);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[i] += (bandLeft[i] - left[i]) * listen;
+            right[i] += (bandRight[i] - right[i]) * listen;
+        }
+    }
+
+    if (phaseAlign > 0.0f)
+    {
+        phaseAlignClear = false;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[i] += phaseAlign * (phaseAlignFilter[0].allPass (left[i]) - left[i]);
+            right[i] += phaseAlign * (phaseAlignFilter[1].allPass (right[i]) - right[i]);
+        }
+    }
+    else if (! phaseAlignClear)
+    {
+        phaseAlignFilter[0].clear();
+        phaseAlignFilter[1].clear();
+        phaseAlignClear = true;
+    }
+
+    const auto* dryLeft = dryBuffer.getReadPointer (0);
+    const auto* dryRight = dryBuffer.getReadPointer (stereo ? 1 : 0);
+    const auto bypassActive = bypass > 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto loudness = advanceLoudnessGain();
+        auto gain = levelShare;
+        gain += (1.0f - gain) * loudness.onRamp;
+        gain *= appliedGain * (fades != nullptr ? fades[i] : orderFade);
+        float x[2] { left[i] * gain, right[i] * gain };
+
+        processLoudness (x[0], x[1], stereo);
+
+        if (bypassActive)
+        {
+            const auto delayed = dryDelay.push (dryLeft[i], dryRight[i]);
+
+            if (bypass < 1.0f)
+            {
+                x[0] += (delayed[0] - x[0]) * bypass;
+                x[1] += (delayed[1] - x[1]) * bypass;
+            }
+            else
+            {
+                x[0] = delayed[0];
+                x[1] = delayed[1];
+            }
+        }
+
+        left[i] = x[0];
+        right[i] = x[1];
+    }
+}
+
 void VoiceProcessor::runOutputSection (float* left, float* right, const float* fades, int numSamples, bool stereo,
                                        PieceMeters& meters) noexcept
 {
@@ -448,75 +522,82 @@ void VoiceProcessor::runOutputSection (float* left, float* right, const float* f
     auto phaseAlignOn = phaseAlignRamp.getTargetValue();
     auto bypass = bypassRamp.getTargetValue();
 
-    for (int i = 0; i < numSamples; ++i)
+    if (! pairByPairOnly && ! (listenMoving || levelMoving || outputOnMoving || phaseAlignMoving || bypassMoving))
     {
-        float x[2] { left[i], right[i] };
-        const auto loudness = advanceLoudnessGain();
-
-        if (listenMoving)
-            listen = listenRamp.getNextValue();
-
-        if (listen > 0.0f)
+        runSettledOutputSection (left, right, fades, numSamples, stereo);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
         {
-            x[0] += (bandLeft[i] - x[0]) * listen;
-            x[1] += (bandRight[i] - x[1]) * listen;
-        }
+            float x[2] { left[i], right[i] };
+            const auto loudness = advanceLoudnessGain();
 
-        if (levelMoving)
-            levelGain = outputGain.getNextValue();
+            if (listenMoving)
+                listen = listenRamp.getNextValue();
 
-        if (outputOnMoving)
-            outputOn = outputOnRamp.getNextValue();
-
-        if (phaseAlignMoving)
-            phaseAlignOn = phaseAlignRamp.getNextValue();
-
-        const auto phaseAlign = phaseAlignOn * outputOn;
-
-        if (phaseAlign > 0.0f)
-        {
-            phaseAlignClear = false;
-
-            for (int channel = 0; channel < 2; ++channel)
-                x[channel] += phaseAlign * (phaseAlignFilter[channel].allPass (x[channel]) - x[channel]);
-        }
-        else if (! phaseAlignClear)
-        {
-            phaseAlignFilter[0].clear();
-            phaseAlignFilter[1].clear();
-            phaseAlignClear = true;
-        }
-
-        auto gain = 1.0f + outputOn * (levelGain - 1.0f);
-        gain += (1.0f - gain) * loudness.onRamp;
-        gain *= appliedGain * (fades != nullptr ? fades[i] : orderFade);
-        x[0] *= gain;
-        x[1] *= gain;
-
-        processLoudness (x[0], x[1], stereo);
-
-        if (bypassActive)
-        {
-            const auto delayed = dryDelay.push (dryLeft[i], dryRight[i]);
-
-            if (bypassMoving)
-                bypass = bypassRamp.getNextValue();
-
-            // Settled, the dry signal is passed exactly: the crossfade formula would round it.
-            if (bypass < 1.0f)
+            if (listen > 0.0f)
             {
-                x[0] += (delayed[0] - x[0]) * bypass;
-                x[1] += (delayed[1] - x[1]) * bypass;
+                x[0] += (bandLeft[i] - x[0]) * listen;
+                x[1] += (bandRight[i] - x[1]) * listen;
             }
-            else
-            {
-                x[0] = delayed[0];
-                x[1] = delayed[1];
-            }
-        }
 
-        left[i] = x[0];
-        right[i] = x[1];
+            if (levelMoving)
+                levelGain = outputGain.getNextValue();
+
+            if (outputOnMoving)
+                outputOn = outputOnRamp.getNextValue();
+
+            if (phaseAlignMoving)
+                phaseAlignOn = phaseAlignRamp.getNextValue();
+
+            const auto phaseAlign = phaseAlignOn * outputOn;
+
+            if (phaseAlign > 0.0f)
+            {
+                phaseAlignClear = false;
+
+                for (int channel = 0; channel < 2; ++channel)
+                    x[channel] += phaseAlign * (phaseAlignFilter[channel].allPass (x[channel]) - x[channel]);
+            }
+            else if (! phaseAlignClear)
+            {
+                phaseAlignFilter[0].clear();
+                phaseAlignFilter[1].clear();
+                phaseAlignClear = true;
+            }
+
+            auto gain = 1.0f + outputOn * (levelGain - 1.0f);
+            gain += (1.0f - gain) * loudness.onRamp;
+            gain *= appliedGain * (fades != nullptr ? fades[i] : orderFade);
+            x[0] *= gain;
+            x[1] *= gain;
+
+            processLoudness (x[0], x[1], stereo);
+
+            if (bypassActive)
+            {
+                const auto delayed = dryDelay.push (dryLeft[i], dryRight[i]);
+
+                if (bypassMoving)
+                    bypass = bypassRamp.getNextValue();
+
+                // Settled, the dry signal is passed exactly: the crossfade formula would round it.
+                if (bypass < 1.0f)
+                {
+                    x[0] += (delayed[0] - x[0]) * bypass;
+                    x[1] += (delayed[1] - x[1]) * bypass;
+                }
+                else
+                {
+                    x[0] = delayed[0];
+                    x[1] = delayed[1];
+                }
+            }
+
+            left[i] = x[0];
+            right[i] = x[1];
+        }
     }
 
     // Unheard, the dry delay only has to hold the latest frames for when bypass comes on.

@@ -47,8 +47,9 @@ std::array<float, 11> meterRow (const VoiceProcessor::MeterReadings& r)
 }
 } // namespace
 
-// Pieces in which nothing fades run each stage over the whole piece; the result must be that of the
-// pair-by-pair route, sample for sample, meters and displays included, whatever is switched when.
+// Pieces in which nothing fades run each stage, and the output section's settled parts, over the
+// whole piece; the result must be that of the pair-by-pair route, sample for sample, meters and
+// displays included, whatever is switched when.
 TEST (ChainPaths, BlocksMatchPairByPairWhileSwitching)
 {
     using Set = juce::AudioChannelSet;
@@ -66,7 +67,7 @@ TEST (ChainPaths, BlocksMatchPairByPairWhileSwitching)
             buses.outputBuses.add (layout);
             ASSERT_TRUE (processor->setBusesLayout (buses));
 
-            for (auto* id : { "deEsserOn", "expanderOn", "compressorOn", "eqOn", "limiterOn", "inputOn", "outputOn" })
+            for (auto* id : { "deEsserOn", "expanderOn", "compressorOn", "eqOn", "limiterOn", "inputOn", "outputOn", "deEsserListen" })
                 setPlain (*processor, id, 1.0f);
 
             setPlain (*processor, "deEsserThreshold", -40.0f);
