@@ -222,6 +222,11 @@ void DeEsser::stepGlide() noexcept
 
 float DeEsser::process (float& left, float& right, float& bandLeft, float& bandRight) noexcept
 {
+    return processPair (left, right, bandLeft, bandRight);
+}
+
+forcedinline float DeEsser::processPair (float& left, float& right, float& bandLeft, float& bandRight) noexcept
+{
     if (splitFrequency.isSmoothing())
         stepGlide();
 
@@ -333,7 +338,7 @@ float DeEsser::processBlock (float* left, float* right, float* bandLeft, float* 
     int i = 0;
 
     for (; i < numSamples && splitFrequency.isSmoothing(); ++i)
-        largest = std::max (largest, process (left[i], right[i], bandLeft[i], bandRight[i]));
+        largest = std::max (largest, processPair (left[i], right[i], bandLeft[i], bandRight[i]));
 
     // Settled. The split and the detector depend only on the input, so they run over a stretch
     // first; the cuts, which depend only on the detector, are then worked out side by side instead

@@ -137,6 +137,11 @@ void Equaliser::stepBandRamps() noexcept
 
 void Equaliser::process (float& left, float& right) noexcept
 {
+    processPair (left, right);
+}
+
+forcedinline void Equaliser::processPair (float& left, float& right) noexcept
+{
     StereoLanes x { left, right };
 
     if (! highPassOnRamp.isSmoothing() && highPassOnRamp.getTargetValue() <= 0.0f)
@@ -177,7 +182,7 @@ void Equaliser::processBlock (float* left, float* right, int numSamples) noexcep
 
     // Glides and the high-pass switch take the pair-by-pair route until they have arrived.
     for (; i < numSamples && (bandGlideSteps > 0 || highPassFrequencyRamp.isSmoothing() || highPassOnRamp.isSmoothing()); ++i)
-        process (left[i], right[i]);
+        processPair (left[i], right[i]);
 
     if (i == numSamples)
         return;
