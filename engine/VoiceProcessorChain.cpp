@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include <emmintrin.h>
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define VOICE_CHAIN_SSE 1
+#else
+ #define VOICE_CHAIN_SSE 0
+#endif
 
 namespace
 {
@@ -50,9 +55,12 @@ void replaceNonFinite (juce::AudioBuffer<float>& buffer, int numChannels, int nu
 // the maximum is exact, so four lanes and any order give the same result.
 float largestMagnitude (const float* samples, int numSamples) noexcept
 {
+    auto largest = 0.0f;
+    int i = 0;
+
+#if VOICE_CHAIN_SSE
     const auto signMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     auto lanes = _mm_setzero_ps();
-    int i = 0;
 
     // maxps keeps its second operand when the first is NaN.
     for (; i + 4 <= numSamples; i += 4)
@@ -60,7 +68,8 @@ float largestMagnitude (const float* samples, int numSamples) noexcept
 
     float lane[4];
     _mm_storeu_ps (lane, lanes);
-    auto largest = juce::jmax (juce::jmax (lane[0], lane[1]), juce::jmax (lane[2], lane[3]));
+    largest = juce::jmax (juce::jmax (lane[0], lane[1]), juce::jmax (lane[2], lane[3]));
+#endif
 
     for (; i < numSamples; ++i)
         largest = juce::jmax (largest, std::abs (samples[i]));
