@@ -81,6 +81,32 @@ void deEsserStereoBelowThreshold (benchmark::State& state)
 }
 BENCHMARK (deEsserStereoBelowThreshold);
 
+// As the chain runs it: a piece at a time. Arg 0: settled and reducing; arg 1: the split glides.
+void deEsserStereoBlock (benchmark::State& state)
+{
+    const auto gliding = state.range (0) != 0;
+    const auto left = noise (1), right = noise (2);
+    std::vector<float> l (framesPerIteration), r (framesPerIteration), bl (framesPerIteration), br (framesPerIteration);
+    Voice::DeEsser deEsser;
+    deEsser.prepare (rate);
+    deEsser.setParameters (5000.0f, -40.0f);
+    auto toggle = false;
+
+    for (auto _ : state)
+    {
+        if (gliding)
+            deEsser.setParameters ((toggle = ! toggle) ? 2800.0f : 6000.0f, -40.0f);
+
+        l = left;
+        r = right;
+        benchmark::DoNotOptimize (deEsser.processBlock (l.data(), r.data(), bl.data(), br.data(), framesPerIteration));
+        benchmark::ClobberMemory();
+    }
+
+    countFrames (state);
+}
+BENCHMARK (deEsserStereoBlock)->ArgName ("gliding")->Arg (0)->Arg (1);
+
 // Arg 0: settled bands with the high-pass on; arg 1: every band and the high-pass glide on every frame;
 // arg 2: only the frequencies glide (one knob turned at a time is the usual case).
 void equaliserStereo (benchmark::State& state)
@@ -130,4 +156,31 @@ void equaliserStereo (benchmark::State& state)
     countFrames (state);
 }
 BENCHMARK (equaliserStereo)->ArgName ("gliding")->Arg (0)->Arg (1)->Arg (2);
+
+// Settled bands and high-pass, a piece at a time as the chain runs it.
+void equaliserStereoBlock (benchmark::State& state)
+{
+    const auto left = noise (3), right = noise (4);
+    std::vector<float> l (framesPerIteration), r (framesPerIteration);
+    Voice::Equaliser::Settings settings;
+    settings.bands[0] = { 120.0f, 1.0f, 4.0f };
+    settings.bands[1] = { 2500.0f, 2.0f, -3.0f };
+    settings.bands[2] = { 9000.0f, 1.5f, 5.0f };
+    settings.highPass = true;
+
+    Voice::Equaliser eq;
+    eq.prepare (rate);
+    eq.setParameters (settings);
+
+    for (auto _ : state)
+    {
+        l = left;
+        r = right;
+        eq.processBlock (l.data(), r.data(), framesPerIteration);
+        benchmark::ClobberMemory();
+    }
+
+    countFrames (state);
+}
+BENCHMARK (equaliserStereoBlock);
 } // namespace

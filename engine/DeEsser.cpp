@@ -118,6 +118,51 @@ inline DeEsser::Cut cutOf (const Tables& t, float power, float threshold) noexce
     // 10^(-0.05 r) = 2^(-0.05 log2 (10) r)
     return { (float) reduction, (float) exp2Of (t, -0.16609640474436813 * reduction) };
 }
+
+using DoublePair = double __attribute__ ((vector_size (16)));
+
+// cutOf for two powers at once, each lane with exactly cutOf's arithmetic. Both powers must be
+// finite and at least the power floor.
+inline void cutsOf (const Tables& t, float power0, float power1, float threshold, DeEsser::Cut& cut0, DeEsser::Cut& cut1) noexcept
+{
+    constexpr double decibelsPerOctave = 3.0102999566398120;
+    constexpr double c = 1.4426950408889634;
+    const auto bits0 = bitsOf (power0), bits1 = bitsOf (power1);
+    const auto i0 = (bits0 >> (23 - Tables::logBits)) & (Tables::logSize - 1);
+    const auto i1 = (bits1 >> (23 - Tables::logBits)) & (Tables::logSize - 1);
+    const DoublePair exponent { (double) ((int) (bits0 >> 23) - 127), (double) ((int) (bits1 >> 23) - 127) };
+    const DoublePair m { (double) floatOf ((bits0 & 0x7fffffu) | 0x3f800000u), (double) floatOf ((bits1 & 0x7fffffu) | 0x3f800000u) };
+    const DoublePair reciprocal { t.reciprocal[i0], t.reciprocal[i1] };
+    const DoublePair log2OfReciprocal { t.log2OfReciprocal[i0], t.log2OfReciprocal[i1] };
+    const auto r = m * reciprocal - 1.0;
+    const auto log2 = (exponent + log2OfReciprocal) + r * (c + r * (c / -2.0 + r * (c / 3.0 + r * (c / -4.0))));
+    const auto levelDb = log2 * decibelsPerOctave;
+
+    auto reduction = (levelDb - (double) threshold) * (double) DeEsser::reductionSlope;
+    const auto most = (double) DeEsser::maximumReductionDb;
+    reduction = reduction < most ? reduction : DoublePair { most, most };
+    reduction = reduction > 0.0 ? reduction : DoublePair { 0.0, 0.0 };
+
+    constexpr double shifter = 6755399441055744.0;
+    const auto sixtyFourths = (-0.16609640474436813 * reduction) * (double) Tables::expSize;
+    const auto whole = (sixtyFourths + shifter) - shifter;
+    const auto u = (sixtyFourths - whole) * (0.6931471805599453 / Tables::expSize);
+    DoublePair step;
+
+    for (int lane = 0; lane < 2; ++lane)
+    {
+        const auto n = (unsigned) ((int) whole[lane] + 16 * Tables::expSize);
+        const auto octave = (int) (n / Tables::expSize) - 16;
+        std::uint64_t bits;
+        std::memcpy (&bits, &t.power[n % Tables::expSize], sizeof (bits));
+        bits += (std::uint64_t) (std::int64_t) octave << 52;
+        std::memcpy (&step[lane], &bits, sizeof (bits));
+    }
+
+    const auto gain = step + step * (u * (1.0 + u * (0.5 + u * (1.0 / 6.0 + u * (1.0 / 24.0)))));
+    cut0 = { (float) reduction[0], (float) gain[0] };
+    cut1 = { (float) reduction[1], (float) gain[1] };
+}
 } // namespace
 
 // The tables are built with the first de-esser, not on the audio thread.
@@ -176,6 +221,11 @@ void DeEsser::stepGlide() noexcept
 }
 
 float DeEsser::process (float& left, float& right, float& bandLeft, float& bandRight) noexcept
+{
+    return processPair (left, right, bandLeft, bandRight);
+}
+
+forcedinline float DeEsser::processPair (float& left, float& right, float& bandLeft, float& bandRight) noexcept
 {
     if (splitFrequency.isSmoothing())
         stepGlide();
@@ -285,10 +335,84 @@ DeEsser::Cut DeEsser::cutFor (float power, float threshold) noexcept
 float DeEsser::processBlock (float* left, float* right, float* bandLeft, float* bandRight, int numSamples) noexcept
 {
     auto largest = 0.0f;
+    int i = 0;
 
-    for (int i = 0; i < numSamples; ++i)
-        largest = std::max (largest, process (left[i], right[i], bandLeft[i], bandRight[i]));
+    for (; i < numSamples && splitFrequency.isSmoothing(); ++i)
+        largest = std::max (largest, processPair (left[i], right[i], bandLeft[i], bandRight[i]));
 
+    // Settled. The split and the detector depend only on the input, so they run over a stretch
+    // first; the cuts, which depend only on the detector, are then worked out side by side instead
+    // of each waiting for the filter. The states live in locals the buffers cannot alias.
+    constexpr int stretch = 64;
+    float louder[stretch];
+    auto filter = split;
+    auto detector = level;
+    const auto coefficient = detectCoefficient;
+    const auto reducesAbove = thresholdPower;
+    const auto threshold = thresholdDb;
+    const auto& t = *gainTables;
+
+    while (i < numSamples)
+    {
+        const auto n = std::min (stretch, numSamples - i);
+        auto* l = left + i;
+        auto* r = right + i;
+        auto* bl = bandLeft + i;
+        auto* br = bandRight + i;
+
+        for (int j = 0; j < n; ++j)
+        {
+            const StereoLanes x { l[j], r[j] };
+            const auto band = x - filter.lowPass (x);
+            bl[j] = band[0];
+            br[j] = band[1];
+            const auto power = band * band;
+            detector = power + (detector - power) * coefficient;
+            louder[j] = std::max (powerFloor, std::max (detector[0], detector[1]));
+        }
+
+        const auto apply = [&] (int j, Cut cut)
+        {
+            if (cut.reductionDb > 0.0f)
+            {
+                const auto share = 1.0f - cut.gain;
+                l[j] = l[j] - share * bl[j];
+                r[j] = r[j] - share * br[j];
+            }
+
+            largest = std::max (largest, cut.reductionDb);
+        };
+
+        // Below the threshold the reduction is 0 and the pair passes untouched.
+        const auto reduces = [&] (int j) { return louder[j] > reducesAbove; };
+        constexpr auto infinity = std::numeric_limits<float>::infinity();
+        int j = 0;
+
+        for (; j + 1 < n; j += 2)
+        {
+            if (reduces (j) && reduces (j + 1) && louder[j] < infinity && louder[j + 1] < infinity)
+            {
+                Cut first, second;
+                cutsOf (t, louder[j], louder[j + 1], threshold, first, second);
+                apply (j, first);
+                apply (j + 1, second);
+            }
+            else
+            {
+                for (const auto k : { j, j + 1 })
+                    if (reduces (k))
+                        apply (k, cutOf (t, louder[k], threshold));
+            }
+        }
+
+        if (j < n && reduces (j))
+            apply (j, cutOf (t, louder[j], threshold));
+
+        i += n;
+    }
+
+    split = filter;
+    level = detector;
     return largest;
 }
 } // namespace Voice

@@ -59,6 +59,8 @@ public:
 private:
     void setSplit (float frequency) noexcept;
     void stepGlide() noexcept;
+    // process(), for processBlock to have inline as well.
+    float processPair (float& left, float& right, float& bandLeft, float& bandRight) noexcept;
 
     double rate = 44100.0;
     SvfPair split;

@@ -63,6 +63,10 @@ private:
     void setBand (int band, float log2Frequency, float bandwidth, float gainDb, bool settled) noexcept;
     void tuneBand (int band, float log2Frequency, bool settled) noexcept;
     void stepBandRamps() noexcept;
+    // process(), for processBlock to have inline as well.
+    void processPair (float& left, float& right) noexcept;
+    // processBlock once every ramp has arrived.
+    void runSettled (float* left, float* right, int numSamples) noexcept;
 
     SvfPair highPassFilter;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> highPassFrequencyRamp;

@@ -40,6 +40,23 @@ public:
         return delayed;
     }
 
+    // Stores a run of frames, as push() one after another with the outputs unused: only the last
+    // length frames stay in the line, so only they are written.
+    void write (const float* left, const float* right, int numFrames) noexcept
+    {
+        if (length == 0 || numFrames <= 0)
+            return;
+
+        const auto skipped = numFrames > length ? numFrames - length : 0;
+        index = (int) (((long long) index + skipped) % length);
+
+        for (int i = skipped; i < numFrames; ++i)
+        {
+            frames[(std::size_t) index] = { left[i], right[i] };
+            index = index + 1 == length ? 0 : index + 1;
+        }
+    }
+
 private:
     std::array<Frame, (std::size_t) capacity> frames {};
     int index = 0;

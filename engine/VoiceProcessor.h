@@ -254,6 +254,10 @@ public:
     juce::AudioBuffer<float> preStageBuffer;
     std::vector<float> eqCapture, deEsserCapture;
 
+    // Tests only: every piece takes the pair-by-pair route through the stages and the output
+    // section, the reference for the block routes.
+    bool pairByPairOnly = false;
+
     // Stands in for the input stage's L-sample delay while the stage is skipped, so the latency
     // stays true in every mode.
     Voice::PairDelay<16> inputDelay;
@@ -268,6 +272,32 @@ private:
     void updateStageSettings() noexcept;
     void runInputStage (juce::AudioBuffer<float>& piece, int numChannels, int numSamples) noexcept;
     void delayLikeInputStage (juce::AudioBuffer<float>& piece, int numChannels, int numSamples) noexcept;
+
+    // The reorderable stages over a piece, in place on left and right (two distinct buffers). The
+    // block route serves pieces in which nothing fades; the pair route follows every ramp and
+    // writes each sample's order fade into fades.
+    bool stagesSettled() const noexcept;
+    void runStagesInBlocks (float* left, float* right, int numSamples, bool capture, PieceMeters& meters) noexcept;
+    void runStagesPairByPair (float* left, float* right, float* fades, int numSamples, const std::array<int, 5>& newOrder,
+                              bool capture, PieceMeters& meters) noexcept;
+    // Listen, output level, phase align, gain, loudness, dry delay and bypass; fades null means
+    // the order fade is settled.
+    void runOutputSection (float* left, float* right, const float* fades, int numSamples, bool stereo, PieceMeters& meters) noexcept;
+    void runSettledOutputSection (float* left, float* right, const float* fades, int numSamples, bool stereo) noexcept;
+
+    // Rows of chainScratch.
+    enum ScratchRow
+    {
+        secondChannelRow,
+        bandLeftRow,
+        bandRightRow,
+        fadeRow,
+        scratchRows
+    };
+
+    // The second channel of a mono piece (every stage works on two), the de-esser's top end for
+    // its listen switch, and the order fade per sample.
+    juce::AudioBuffer<float> chainScratch;
 
     // The loudness stage's side of the chain.
     struct LoudnessAdvance

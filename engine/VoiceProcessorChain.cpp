@@ -5,6 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define VOICE_CHAIN_SSE 1
+#else
+ #define VOICE_CHAIN_SSE 0
+#endif
+
 namespace
 {
 constexpr double switchSeconds = 0.02;
@@ -43,6 +50,31 @@ void replaceNonFinite (juce::AudioBuffer<float>& buffer, int numChannels, int nu
             if (! std::isfinite (samples[i]))
                 samples[i] = 0.0f;
     }
+}
+// The largest |x| of a run, as a running juce::jmax over std::abs would give (a NaN is passed over):
+// the maximum is exact, so four lanes and any order give the same result.
+float largestMagnitude (const float* samples, int numSamples) noexcept
+{
+    auto largest = 0.0f;
+    int i = 0;
+
+#if VOICE_CHAIN_SSE
+    const auto signMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    auto lanes = _mm_setzero_ps();
+
+    // maxps keeps its second operand when the first is NaN.
+    for (; i + 4 <= numSamples; i += 4)
+        lanes = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i), signMask), lanes);
+
+    float lane[4];
+    _mm_storeu_ps (lane, lanes);
+    largest = juce::jmax (juce::jmax (lane[0], lane[1]), juce::jmax (lane[2], lane[3]));
+#endif
+
+    for (; i < numSamples; ++i)
+        largest = juce::jmax (largest, std::abs (samples[i]));
+
+    return largest;
 }
 } // namespace
 
@@ -89,6 +121,7 @@ void VoiceProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 
     setLatencySamples (dryDelayLength);
 
+    chainScratch.setSize (scratchRows, pieceCapacity, false, true, true);
     eqCapture.assign ((size_t) pieceCapacity, 0.0f);
     deEsserCapture.assign ((size_t) pieceCapacity, 0.0f);
 
@@ -222,108 +255,98 @@ void VoiceProcessor::runInputStage (juce::AudioBuffer<float>& piece, int numChan
     colour.process (piece, numChannels, numSamples);
 }
 
-void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
+bool VoiceProcessor::stagesSettled() const noexcept
 {
-    const juce::ScopedNoDenormals noDenormals;
-    const auto numChannels = juce::jmin (piece.getNumChannels(), getMainBusNumOutputChannels(), 2);
-    const auto numSamples = piece.getNumSamples();
+    auto seen = 0;
 
-    if (numChannels <= 0 || numSamples <= 0)
-        return;
+    for (int slot = 0; slot < 5; ++slot)
+        seen |= 1 << juce::jlimit (0, 4, orderInUse[slot]);
 
-    // A mono input feeding a stereo output is heard on both sides.
-    if (getMainBusNumInputChannels() == 1 && numChannels == 2 && ! piece.hasBeenCleared())
-        piece.copyFrom (1, 0, piece, 0, 0, numSamples);
+    // A stage in two slots would see its samples interleaved pair by pair, not piece by piece.
+    if (seen != 31)
+        return false;
 
-    replaceNonFinite (piece, numChannels, numSamples);
+    for (const auto& ramp : stageOnRamp)
+        if (ramp.isSmoothing() || ! (ramp.getTargetValue() <= 0.0f || ramp.getTargetValue() == 1.0f))
+            return false;
 
-    readTransport();
-    updateStageSettings();
-    updateLoudness();
+    return true;
+}
 
-    const auto viewOpen = stageViewOpen.load();
+void VoiceProcessor::runStagesInBlocks (float* left, float* right, int numSamples, bool capture, PieceMeters& meters) noexcept
+{
+    auto* bandLeft = chainScratch.getWritePointer (bandLeftRow);
+    auto* bandRight = chainScratch.getWritePointer (bandRightRow);
+    const auto listening = listenRamp.isSmoothing() || listenRamp.getTargetValue() > 0.0f;
 
-    if (viewOpen)
-        inputFifo.push (piece);
-
-    const auto bypassActive = bypassRamp.isSmoothing() || bypassRamp.getTargetValue() > 0.0f;
-
-    for (int channel = 0; channel < numChannels; ++channel)
-        dryBuffer.copyFrom (channel, 0, piece, channel, 0, numSamples);
-
-    PieceMeters meters;
-
-    if (! piece.hasBeenCleared())
-        for (int channel = 0; channel < numChannels; ++channel)
-            meters.inputPeak[channel] = piece.getMagnitude (channel, 0, numSamples);
-
-    if (isSettledOff (inputOnRamp))
+    for (int slot = 0; slot < 5; ++slot)
     {
-        colour.followInput (piece, numChannels, numSamples);
-        delayLikeInputStage (piece, numChannels, numSamples);
-        inputActive = false;
-    }
-    else
-    {
-        if (! inputActive)
+        const auto stage = juce::jlimit (0, 4, orderInUse[slot]);
+
+        if (stage == deEsserStage && capture)
+            for (int i = 0; i < numSamples; ++i)
+                deEsserCapture[(size_t) i] = 0.5f * (left[i] + right[i]);
+
+        if (stageOnRamp[stage].getTargetValue() <= 0.0f)
         {
-            colour.reset();
-            clarify.reset();
-            inputActive = true;
-        }
+            stageActive[stage] = false;
 
-        const auto crossfading = inputOnRamp.isSmoothing();
-
-        if (crossfading)
-        {
-            // The dry side of the crossfade must be as late as the stage's output.
-            for (int channel = 0; channel < numChannels; ++channel)
-                preStageBuffer.copyFrom (channel, 0, piece, channel, 0, numSamples);
-
-            delayLikeInputStage (preStageBuffer, numChannels, numSamples);
+            // The listen switch hears silence from a de-esser that is off.
+            if (stage == deEsserStage && listening)
+            {
+                std::fill (bandLeft, bandLeft + numSamples, 0.0f);
+                std::fill (bandRight, bandRight + numSamples, 0.0f);
+            }
         }
         else
         {
-            // Keeps the stand-in delay filled, so switching the stage off later is seamless.
-            for (int i = 0; i < numSamples; ++i)
-                inputDelay.push (piece.getSample (0, i), piece.getSample (numChannels - 1, i));
-        }
-
-        runInputStage (piece, numChannels, numSamples);
-
-        if (crossfading)
-        {
-            for (int i = 0; i < numSamples; ++i)
+            if (! stageActive[stage])
             {
-                const auto r = inputOnRamp.getNextValue();
-
-                for (int channel = 0; channel < numChannels; ++channel)
+                switch (stage)
                 {
-                    const auto pre = preStageBuffer.getSample (channel, i);
-                    piece.setSample (channel, i, pre + (piece.getSample (channel, i) - pre) * r);
+                    case deEsserStage:    deEsser.reset(); break;
+                    case expanderStage:   expander.reset(); break;
+                    case compressorStage: compressor.reset(); break;
+                    case eqStage:         eq.reset(); break;
+                    case limiterStage:    limiter.reset(); break;
+                    default: break;
                 }
+
+                stageActive[stage] = true;
             }
+
+            auto reduction = 0.0f;
+
+            switch (stage)
+            {
+                case deEsserStage:    reduction = deEsser.processBlock (left, right, bandLeft, bandRight, numSamples); break;
+                case expanderStage:   reduction = expander.processBlock (left, right, numSamples); break;
+                case compressorStage: reduction = compressor.processBlock (left, right, numSamples); break;
+                case eqStage:         eq.processBlock (left, right, numSamples); break;
+                case limiterStage:    reduction = limiter.processBlock (left, right, numSamples); break;
+                default: break;
+            }
+
+            meters.gainReduction[stage] = juce::jmax (meters.gainReduction[stage], reduction);
         }
 
-        meters.clarifyCut = clarify.cutMeter();
+        if (stage == eqStage && capture)
+            for (int i = 0; i < numSamples; ++i)
+                eqCapture[(size_t) i] = 0.5f * (left[i] + right[i]);
     }
+}
 
-    for (int channel = 0; channel < numChannels; ++channel)
-        meters.afterInputPeak[channel] = piece.getMagnitude (channel, 0, numSamples);
-
-    const auto newOrder = unpackOrder (packedOrder.load());
-    // The order read for this piece differs from the one in use until the switch at silence.
+void VoiceProcessor::runStagesPairByPair (float* left, float* right, float* fades, int numSamples,
+                                          const std::array<int, 5>& newOrder, bool capture, PieceMeters& meters) noexcept
+{
     auto orderChanging = ! std::equal (newOrder.begin(), newOrder.end(), orderInUse);
     const auto fadeStep = (float) (1.0 / (orderFadeSeconds * sampleRate));
-    const auto capture = editorOpen.load() && numSamples <= (int) eqCapture.size();
-
-    auto* left = piece.getWritePointer (0);
-    auto* right = piece.getWritePointer (numChannels - 1);
-    const auto stereo = numChannels > 1;
+    auto* bandLeft = chainScratch.getWritePointer (bandLeftRow);
+    auto* bandRight = chainScratch.getWritePointer (bandRightRow);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        float x[2] { left[i], stereo ? right[i] : left[i] };
+        float x[2] { left[i], right[i] };
 
         if (orderChanging)
         {
@@ -340,7 +363,7 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
             orderFade = juce::jmin (1.0f, orderFade + fadeStep);
         }
 
-        const auto loudness = advanceLoudnessGain();
+        fades[i] = orderFade;
         float band[2] { 0.0f, 0.0f };
 
         for (int slot = 0; slot < 5; ++slot)
@@ -405,51 +428,74 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
                 eqCapture[(size_t) i] = 0.5f * (x[0] + x[1]);
         }
 
-        const auto listen = listenRamp.getNextValue();
+        left[i] = x[0];
+        right[i] = x[1];
+        bandLeft[i] = band[0];
+        bandRight[i] = band[1];
+    }
+}
 
-        if (listen > 0.0f)
+void VoiceProcessor::runSettledOutputSection (float* left, float* right, const float* fades, int numSamples, bool stereo) noexcept
+{
+    // Every output ramp stands still, so listen and phase align, which do not depend on the
+    // loudness stage, run over the piece first, and the level's share of the gain is one number.
+    const auto listen = listenRamp.getTargetValue();
+    const auto outputOn = outputOnRamp.getTargetValue();
+    const auto phaseAlign = phaseAlignRamp.getTargetValue() * outputOn;
+    const auto levelShare = 1.0f + outputOn * (outputGain.getTargetValue() - 1.0f);
+    const auto bypass = bypassRamp.getTargetValue();
+
+    if (listen > 0.0f)
+    {
+        const auto* bandLeft = chainScratch.getReadPointer (bandLeftRow);
+        const auto* bandRight = chainScratch.getReadPointer (bandRightRow);
+
+        for (int i = 0; i < numSamples; ++i)
         {
-            x[0] += (band[0] - x[0]) * listen;
-            x[1] += (band[1] - x[1]) * listen;
+            left[i] += (bandLeft[i] - left[i]) * listen;
+            right[i] += (bandRight[i] - right[i]) * listen;
         }
+    }
 
-        const auto levelGain = outputGain.getNextValue();
-        const auto outputOn = outputOnRamp.getNextValue();
-        const auto phaseAlign = phaseAlignRamp.getNextValue() * outputOn;
+    if (phaseAlign > 0.0f)
+    {
+        phaseAlignClear = false;
 
-        if (phaseAlign > 0.0f)
+        for (int i = 0; i < numSamples; ++i)
         {
-            phaseAlignClear = false;
-
-            for (int channel = 0; channel < 2; ++channel)
-                x[channel] += phaseAlign * (phaseAlignFilter[channel].allPass (x[channel]) - x[channel]);
+            left[i] += phaseAlign * (phaseAlignFilter[0].allPass (left[i]) - left[i]);
+            right[i] += phaseAlign * (phaseAlignFilter[1].allPass (right[i]) - right[i]);
         }
-        else if (! phaseAlignClear)
-        {
-            phaseAlignFilter[0].clear();
-            phaseAlignFilter[1].clear();
-            phaseAlignClear = true;
-        }
+    }
+    else if (! phaseAlignClear)
+    {
+        phaseAlignFilter[0].clear();
+        phaseAlignFilter[1].clear();
+        phaseAlignClear = true;
+    }
 
-        auto gain = 1.0f + outputOn * (levelGain - 1.0f);
+    const auto* dryLeft = dryBuffer.getReadPointer (0);
+    const auto* dryRight = dryBuffer.getReadPointer (stereo ? 1 : 0);
+    const auto bypassActive = bypass > 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto loudness = advanceLoudnessGain();
+        auto gain = levelShare;
         gain += (1.0f - gain) * loudness.onRamp;
-        gain *= appliedGain * orderFade;
-        x[0] *= gain;
-        x[1] *= gain;
+        gain *= appliedGain * (fades != nullptr ? fades[i] : orderFade);
+        float x[2] { left[i] * gain, right[i] * gain };
 
         processLoudness (x[0], x[1], stereo);
 
-        const auto delayed = dryDelay.push (dryBuffer.getSample (0, i), dryBuffer.getSample (stereo ? 1 : 0, i));
-
         if (bypassActive)
         {
-            // Settled, the dry signal is passed exactly: the crossfade formula would round it.
-            const auto b = bypassRamp.getNextValue();
+            const auto delayed = dryDelay.push (dryLeft[i], dryRight[i]);
 
-            if (b < 1.0f)
+            if (bypass < 1.0f)
             {
-                x[0] += (delayed[0] - x[0]) * b;
-                x[1] += (delayed[1] - x[1]) * b;
+                x[0] += (delayed[0] - x[0]) * bypass;
+                x[1] += (delayed[1] - x[1]) * bypass;
             }
             else
             {
@@ -459,13 +505,229 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
         }
 
         left[i] = x[0];
-        meters.outputPeak[0] = juce::jmax (meters.outputPeak[0], std::abs (x[0]));
+        right[i] = x[1];
+    }
+}
 
-        if (stereo)
+void VoiceProcessor::runOutputSection (float* left, float* right, const float* fades, int numSamples, bool stereo,
+                                       PieceMeters& meters) noexcept
+{
+    const auto* bandLeft = chainScratch.getReadPointer (bandLeftRow);
+    const auto* bandRight = chainScratch.getReadPointer (bandRightRow);
+    const auto* dryLeft = dryBuffer.getReadPointer (0);
+    const auto* dryRight = dryBuffer.getReadPointer (stereo ? 1 : 0);
+
+    // A ramp that is not moving at the start of the piece stays where it is to the end: its value
+    // is read once instead of on every sample.
+    const auto listenMoving = listenRamp.isSmoothing();
+    const auto levelMoving = outputGain.isSmoothing();
+    const auto outputOnMoving = outputOnRamp.isSmoothing();
+    const auto phaseAlignMoving = phaseAlignRamp.isSmoothing();
+    const auto bypassMoving = bypassRamp.isSmoothing();
+    const auto bypassActive = bypassMoving || bypassRamp.getTargetValue() > 0.0f;
+    auto listen = listenRamp.getTargetValue();
+    auto levelGain = outputGain.getTargetValue();
+    auto outputOn = outputOnRamp.getTargetValue();
+    auto phaseAlignOn = phaseAlignRamp.getTargetValue();
+    auto bypass = bypassRamp.getTargetValue();
+
+    if (! pairByPairOnly && ! (listenMoving || levelMoving || outputOnMoving || phaseAlignMoving || bypassMoving))
+    {
+        runSettledOutputSection (left, right, fades, numSamples, stereo);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
         {
+            float x[2] { left[i], right[i] };
+            const auto loudness = advanceLoudnessGain();
+
+            if (listenMoving)
+                listen = listenRamp.getNextValue();
+
+            if (listen > 0.0f)
+            {
+                x[0] += (bandLeft[i] - x[0]) * listen;
+                x[1] += (bandRight[i] - x[1]) * listen;
+            }
+
+            if (levelMoving)
+                levelGain = outputGain.getNextValue();
+
+            if (outputOnMoving)
+                outputOn = outputOnRamp.getNextValue();
+
+            if (phaseAlignMoving)
+                phaseAlignOn = phaseAlignRamp.getNextValue();
+
+            const auto phaseAlign = phaseAlignOn * outputOn;
+
+            if (phaseAlign > 0.0f)
+            {
+                phaseAlignClear = false;
+
+                for (int channel = 0; channel < 2; ++channel)
+                    x[channel] += phaseAlign * (phaseAlignFilter[channel].allPass (x[channel]) - x[channel]);
+            }
+            else if (! phaseAlignClear)
+            {
+                phaseAlignFilter[0].clear();
+                phaseAlignFilter[1].clear();
+                phaseAlignClear = true;
+            }
+
+            auto gain = 1.0f + outputOn * (levelGain - 1.0f);
+            gain += (1.0f - gain) * loudness.onRamp;
+            gain *= appliedGain * (fades != nullptr ? fades[i] : orderFade);
+            x[0] *= gain;
+            x[1] *= gain;
+
+            processLoudness (x[0], x[1], stereo);
+
+            if (bypassActive)
+            {
+                const auto delayed = dryDelay.push (dryLeft[i], dryRight[i]);
+
+                if (bypassMoving)
+                    bypass = bypassRamp.getNextValue();
+
+                // Settled, the dry signal is passed exactly: the crossfade formula would round it.
+                if (bypass < 1.0f)
+                {
+                    x[0] += (delayed[0] - x[0]) * bypass;
+                    x[1] += (delayed[1] - x[1]) * bypass;
+                }
+                else
+                {
+                    x[0] = delayed[0];
+                    x[1] = delayed[1];
+                }
+            }
+
+            left[i] = x[0];
             right[i] = x[1];
-            meters.outputPeak[1] = juce::jmax (meters.outputPeak[1], std::abs (x[1]));
         }
+    }
+
+    // Unheard, the dry delay only has to hold the latest frames for when bypass comes on.
+    if (! bypassActive)
+        dryDelay.write (dryLeft, dryRight, numSamples);
+
+    meters.outputPeak[0] = juce::jmax (meters.outputPeak[0], largestMagnitude (left, numSamples));
+
+    if (stereo)
+        meters.outputPeak[1] = juce::jmax (meters.outputPeak[1], largestMagnitude (right, numSamples));
+}
+
+void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const auto numChannels = juce::jmin (piece.getNumChannels(), getMainBusNumOutputChannels(), 2);
+    const auto numSamples = piece.getNumSamples();
+
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+
+    // A mono input feeding a stereo output is heard on both sides.
+    if (getMainBusNumInputChannels() == 1 && numChannels == 2 && ! piece.hasBeenCleared())
+        piece.copyFrom (1, 0, piece, 0, 0, numSamples);
+
+    replaceNonFinite (piece, numChannels, numSamples);
+
+    readTransport();
+    updateStageSettings();
+    updateLoudness();
+
+    const auto viewOpen = stageViewOpen.load();
+
+    if (viewOpen)
+        inputFifo.push (piece);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        dryBuffer.copyFrom (channel, 0, piece, channel, 0, numSamples);
+
+    PieceMeters meters;
+
+    if (! piece.hasBeenCleared())
+        for (int channel = 0; channel < numChannels; ++channel)
+            meters.inputPeak[channel] = piece.getMagnitude (channel, 0, numSamples);
+
+    if (isSettledOff (inputOnRamp))
+    {
+        colour.followInput (piece, numChannels, numSamples);
+        delayLikeInputStage (piece, numChannels, numSamples);
+        inputActive = false;
+    }
+    else
+    {
+        if (! inputActive)
+        {
+            colour.reset();
+            clarify.reset();
+            inputActive = true;
+        }
+
+        const auto crossfading = inputOnRamp.isSmoothing();
+
+        if (crossfading)
+        {
+            // The dry side of the crossfade must be as late as the stage's output.
+            for (int channel = 0; channel < numChannels; ++channel)
+                preStageBuffer.copyFrom (channel, 0, piece, channel, 0, numSamples);
+
+            delayLikeInputStage (preStageBuffer, numChannels, numSamples);
+        }
+        else
+        {
+            // Keeps the stand-in delay filled, so switching the stage off later is seamless.
+            inputDelay.write (piece.getReadPointer (0), piece.getReadPointer (numChannels - 1), numSamples);
+        }
+
+        runInputStage (piece, numChannels, numSamples);
+
+        if (crossfading)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto r = inputOnRamp.getNextValue();
+
+                for (int channel = 0; channel < numChannels; ++channel)
+                {
+                    const auto pre = preStageBuffer.getSample (channel, i);
+                    piece.setSample (channel, i, pre + (piece.getSample (channel, i) - pre) * r);
+                }
+            }
+        }
+
+        meters.clarifyCut = clarify.cutMeter();
+    }
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        meters.afterInputPeak[channel] = piece.getMagnitude (channel, 0, numSamples);
+
+    const auto newOrder = unpackOrder (packedOrder.load());
+    // The order read for this piece differs from the one in use until the switch at silence.
+    const auto orderChanging = ! std::equal (newOrder.begin(), newOrder.end(), orderInUse);
+    const auto capture = editorOpen.load() && numSamples <= (int) eqCapture.size();
+    const auto stereo = numChannels > 1;
+
+    auto* left = piece.getWritePointer (0);
+    // Every stage works on two channels; a mono piece's second one is a copy in the scratch rows.
+    auto* right = stereo ? piece.getWritePointer (1) : chainScratch.getWritePointer (secondChannelRow);
+
+    if (! stereo)
+        std::copy (left, left + numSamples, right);
+
+    if (! pairByPairOnly && ! orderChanging && orderFade >= 1.0f && stagesSettled())
+    {
+        runStagesInBlocks (left, right, numSamples, capture, meters);
+        runOutputSection (left, right, nullptr, numSamples, stereo, meters);
+    }
+    else
+    {
+        auto* fades = chainScratch.getWritePointer (fadeRow);
+        runStagesPairByPair (left, right, fades, numSamples, newOrder, capture, meters);
+        runOutputSection (left, right, fades, numSamples, stereo, meters);
     }
 
     if (viewOpen)

@@ -152,3 +152,48 @@ TEST (BlockProcess, EqualiserBlocksMatchPairs)
         [] (Voice::Equaliser& s, float& l, float& r, float&, float&) { s.process (l, r); return 0.0f; },
         [] (Voice::Equaliser& s, float* l, float* r, float*, float*, int n) { s.processBlock (l, r, n); return 0.0f; });
 }
+
+// Blocks of every size from one sample up, the high-pass switched on and off and the bands moved now
+// and then: the equaliser's blocks must still give its pairs bit for bit.
+TEST (BlockProcess, EqualiserBlocksOfAnySizeMatchPairs)
+{
+    Voice::Equaliser one, many;
+    one.prepare (sampleRate);
+    many.prepare (sampleRate);
+
+    const auto& p = program();
+    auto left = p.left, right = p.right;
+    auto blockLeft = p.left, blockRight = p.right;
+    juce::Random random (3);
+    Voice::Equaliser::Settings settings;
+    settings.bands[0] = { 150.0f, 1.0f, 5.0f };
+    settings.bands[1] = { 3000.0f, 0.5f, -8.0f };
+    settings.bands[2] = { 10000.0f, 2.5f, 4.0f };
+
+    for (size_t start = 0, block = 0; start < left.size(); ++block)
+    {
+        if (block % 40 == 0)
+        {
+            settings.highPass = random.nextBool();
+            settings.highPassFrequency = 40.0f + 200.0f * random.nextFloat();
+            settings.bands[random.nextInt (3)].gainDb = random.nextFloat() * 30.0f - 15.0f;
+        }
+
+        one.setParameters (settings);
+        many.setParameters (settings);
+
+        const auto n = std::min ((size_t) (block % 3 == 0 ? 1 + random.nextInt (700) : 1 + random.nextInt (9)), left.size() - start);
+
+        for (size_t i = start; i < start + n; ++i)
+            one.process (left[i], right[i]);
+
+        many.processBlock (blockLeft.data() + start, blockRight.data() + start, (int) n);
+        start += n;
+    }
+
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        ASSERT_EQ (left[i], blockLeft[i]) << i;
+        ASSERT_EQ (right[i], blockRight[i]) << i;
+    }
+}
