@@ -134,47 +134,36 @@ double smallExp (double x) noexcept
 }
 
 constexpr double smallExponent = 0.03125;
-
-struct Hyperbolic
-{
-    double sinh;
-    double cosh;
-};
+constexpr int largestCarries = 256;
+} // namespace
 
 // sinh and cosh of e >= 0 from e^e and e^-e. Near zero, where the two cancel, their series (exact to
-// double precision below 1/32) take over. Newton's later steps move e only a little, so the exponentials
-// of the step before are carried over by the small difference instead of being worked out afresh.
-struct SinhAndCosh
+// double precision below 1/32) take over.
+inline Limiter::Hyperbolic Limiter::CarriedExponentials::at (double e) noexcept
 {
-    Hyperbolic at (double e) noexcept
+    if (e < smallExponent)
     {
-        if (e < smallExponent)
-        {
-            const auto e2 = e * e;
-            return { e * (1.0 + e2 / 6.0 * (1.0 + e2 / 20.0 * (1.0 + e2 / 42.0 * (1.0 + e2 / 72.0)))),
-                     1.0 + e2 / 2.0 * (1.0 + e2 / 12.0 * (1.0 + e2 / 30.0 * (1.0 + e2 / 56.0))) };
-        }
-
-        if (grownAt >= 0.0 && std::abs (e - grownAt) <= smallExponent)
-        {
-            grow *= smallExp (e - grownAt);
-            decay *= smallExp (grownAt - e);
-        }
-        else
-        {
-            grow = std::exp (e);
-            decay = 1.0 / grow;
-        }
-
-        grownAt = e;
-        return { 0.5 * (grow - decay), 0.5 * (grow + decay) };
+        const auto e2 = e * e;
+        return { e * (1.0 + e2 / 6.0 * (1.0 + e2 / 20.0 * (1.0 + e2 / 42.0 * (1.0 + e2 / 72.0)))),
+                 1.0 + e2 / 2.0 * (1.0 + e2 / 12.0 * (1.0 + e2 / 30.0 * (1.0 + e2 / 56.0))) };
     }
 
-    double grow = 1.0;
-    double decay = 1.0;
-    double grownAt = -1.0;
-};
-} // namespace
+    if (grownAt >= 0.0 && std::abs (e - grownAt) <= smallExponent && carries < largestCarries)
+    {
+        grow *= smallExp (e - grownAt);
+        decay *= smallExp (grownAt - e);
+        ++carries;
+    }
+    else
+    {
+        grow = std::exp (e);
+        decay = 1.0 / grow;
+        carries = 0;
+    }
+
+    grownAt = e;
+    return { 0.5 * (grow - decay), 0.5 * (grow + decay) };
+}
 
 Limiter::Limiter()
     : kneeTable (&LimiterKnee::table())
@@ -206,6 +195,7 @@ void Limiter::reset() noexcept
     holdCounter = 0;
     gainReductionDb = 0.0f;
     capacitorVoltage = 0.0;
+    exponentials = {};
     std::fill (std::begin (highPassIn), std::end (highPassIn), 0.0);
     std::fill (std::begin (highPassOut), std::end (highPassOut), 0.0);
     softKneeSmoothed = softKnee;
@@ -258,12 +248,11 @@ float Limiter::process (float& left, float& right) noexcept
     // One implicit step of the capacitor loaded by the diode pair and its leak, solved by Newton's method.
     const auto vStart = capacitorVoltage;
     auto v = vStart;
-    SinhAndCosh hyperbolic;
 
     for (int step = 0; step < newtonSteps; ++step)
     {
         const auto e = std::min (largestExponent, std::abs (v) / Analog::thermalVoltage);
-        const auto h = hyperbolic.at (e);
+        const auto h = exponentials.at (e);
         const auto diodePair = std::copysign (diodePairCurrent * h.sinh, v);
         const auto g = (v - vStart) + integrationStep * (diodePair + v / leakResistance + currentShare * amps);
         const auto slopeOfG = 1.0 + integrationStep * (diodePairConductance * h.cosh + leakConductance);
