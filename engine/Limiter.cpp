@@ -103,6 +103,10 @@ constexpr double largestExponent = 80.0;
 constexpr int newtonSteps = 8;
 constexpr double newtonTolerance = 1e-9;
 constexpr double largestNewtonStep = 0.1;
+// Below this step, Newton's method is done but for its last, tiny step.
+constexpr double finalNewtonStep = 1e-5;
+// The diode pair's second derivative of current by voltage over its current.
+constexpr double inverseThermalVoltage2 = 1.0 / (Analog::thermalVoltage * Analog::thermalVoltage);
 
 // Input clip: starts at +3.82 dBFS and never passes +4.82 dBFS.
 constexpr float inputKnee = 1.5521814f;
@@ -256,11 +260,22 @@ float Limiter::process (float& left, float& right) noexcept
         const auto diodePair = std::copysign (diodePairCurrent * h.sinh, v);
         const auto g = (v - vStart) + integrationStep * (diodePair + v / leakResistance + currentShare * amps);
         const auto slopeOfG = 1.0 + integrationStep * (diodePairConductance * h.cosh + leakConductance);
-        const auto delta = g / slopeOfG;
+        // The reciprocal is worked out while g is, and serves the last step below as well.
+        const auto reciprocalSlope = 1.0 / slopeOfG;
+        const auto delta = g * reciprocalSlope;
         v -= std::clamp (delta, -largestNewtonStep, largestNewtonStep);
 
         if (std::abs (delta) < newtonTolerance)
             break;
+
+        // Once the step is this small, the next one is (g'' / 2g') delta^2 to within a few parts in 1e13 of
+        // a volt, and under the tolerance, so it is taken here without working out the exponentials again.
+        if (std::abs (delta) < finalNewtonStep && step + 2 < newtonSteps && e < largestExponent)
+        {
+            const auto curvature = integrationStep * inverseThermalVoltage2 * diodePair;
+            v -= 0.5 * curvature * delta * delta * reciprocalSlope;
+            break;
+        }
     }
 
     capacitorVoltage = v;
