@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace Voice
 {
@@ -138,6 +140,36 @@ double smallExp (double x) noexcept
 }
 
 constexpr double smallExponent = 0.03125;
+
+// 10^y for y <= 0, worked out in double and rounded to float once: the float nearest 10^y, or one step
+// from it where 10^y lies within a few parts in 1e16 of halfway between two floats. Far below 1e-45 it
+// is 0, as the float is.
+float tenToThe (float y) noexcept
+{
+    if (! (y > -200.0f))
+        return 0.0f;
+
+    constexpr double log2Of10 = 3.3219280948873623;
+    constexpr double ln2 = 0.69314718055994531;
+    // Adding and taking away 1.5 * 2^52 rounds to the nearest whole number.
+    constexpr double roundingShift = 6755399441055744.0;
+    const auto t = (double) y * log2Of10;
+    const auto n = (t + roundingShift) - roundingShift;
+    // e^x for |x| <= ln 2 / 2 by its series to the twelfth power, grouped so that its terms are worked
+    // out side by side.
+    const auto x = (t - n) * ln2;
+    const auto x2 = x * x;
+    const auto x4 = x2 * x2;
+    const auto x8 = x4 * x4;
+    const auto p = ((1.0 + x) + x2 * (1.0 / 2.0 + x * (1.0 / 6.0)))
+                   + x4 * ((1.0 / 24.0 + x * (1.0 / 120.0)) + x2 * (1.0 / 720.0 + x * (1.0 / 5040.0)))
+                   + x8 * ((1.0 / 40320.0 + x * (1.0 / 362880.0)) + x2 * (1.0 / 3628800.0 + x * (1.0 / 39916800.0))
+                           + x4 * (1.0 / 479001600.0));
+    const auto bits = (std::uint64_t) ((std::int64_t) n + 1023) << 52;
+    double scale;
+    std::memcpy (&scale, &bits, sizeof (scale));
+    return (float) (p * scale);
+}
 constexpr int largestCarries = 256;
 } // namespace
 
@@ -308,7 +340,7 @@ float Limiter::process (float& left, float& right) noexcept
         if (g != appliedReductionDb)
         {
             appliedReductionDb = g;
-            reductionGain = std::pow (10.0f, -0.05f * g);
+            reductionGain = tenToThe (-0.05f * g);
         }
 
         x[0] *= reductionGain;
@@ -340,7 +372,7 @@ float Limiter::process (float& left, float& right) noexcept
 
     if (peakHoldDb > 0.0f)
     {
-        const auto gain = std::min (std::pow (10.0f, -0.05f * peakHoldDb), peakThreshold / std::max (1e-9f, peak));
+        const auto gain = std::min (tenToThe (-0.05f * peakHoldDb), peakThreshold / std::max (1e-9f, peak));
 
         // peak * (ceiling / peak) can round one step above the ceiling; the ceiling is a promise.
         for (auto& sample : x)
