@@ -105,10 +105,11 @@ constexpr double largestExponent = 80.0;
 constexpr int newtonSteps = 8;
 constexpr double newtonTolerance = 1e-9;
 constexpr double largestNewtonStep = 0.1;
-// Below this step, Newton's method is done but for its last, tiny step.
-constexpr double finalNewtonStep = 1e-5;
+// Below this step, Newton's method is done but for its last, small steps.
+constexpr double finalNewtonStep = 1e-3;
 // The diode pair's second derivative of current by voltage over its current.
 constexpr double inverseThermalVoltage2 = 1.0 / (Analog::thermalVoltage * Analog::thermalVoltage);
+constexpr double inverseThermalVoltage3 = inverseThermalVoltage2 / Analog::thermalVoltage;
 
 // Input clip: starts at +3.82 dBFS and never passes +4.82 dBFS.
 constexpr float inputKnee = 1.5521814f;
@@ -300,12 +301,22 @@ float Limiter::process (float& left, float& right) noexcept
         if (std::abs (delta) < newtonTolerance)
             break;
 
-        // Once the step is this small, the next one is (g'' / 2g') delta^2 to within a few parts in 1e13 of
-        // a volt, and under the tolerance, so it is taken here without working out the exponentials again.
-        if (std::abs (delta) < finalNewtonStep && step + 2 < newtonSteps && e < largestExponent)
+        // Once the step is this small, the rest of the way to the root follows from the derivatives here:
+        // the series of the inverse of g, to the fifth power of the step, lands within 1e-12 V of the root
+        // that Newton's method would reach in up to three more steps and stop at.
+        if (std::abs (delta) < finalNewtonStep && step + 3 < newtonSteps && e < largestExponent - 1.0)
         {
-            const auto curvature = integrationStep * inverseThermalVoltage2 * diodePair;
-            v -= 0.5 * curvature * delta * delta * reciprocalSlope;
+            // The derivatives of g over g' and their factorials: a2 = g'' / 2g', a3 = g''' / 6g', and so on.
+            const auto a2 = integrationStep * inverseThermalVoltage2 / 2.0 * diodePair * reciprocalSlope;
+            const auto a3 = integrationStep * inverseThermalVoltage3 / 6.0 * diodePairCurrent * h.cosh * reciprocalSlope;
+            const auto a4 = a2 * (inverseThermalVoltage2 / 12.0);
+            const auto a5 = a3 * (inverseThermalVoltage2 / 20.0);
+            const auto a22 = a2 * a2;
+            const auto c3 = 2.0 * a22 - a3;
+            const auto c4 = 5.0 * a2 * (a22 - a3) + a4;
+            const auto c5 = (14.0 * a22 - 21.0 * a3) * a22 + 6.0 * a2 * a4 + 3.0 * a3 * a3 - a5;
+            const auto delta2 = delta * delta;
+            v -= delta2 * ((a2 + c3 * delta) + delta2 * (c4 + c5 * delta));
             break;
         }
     }
