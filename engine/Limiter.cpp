@@ -87,8 +87,7 @@ namespace
 constexpr double diodePairCurrent = 5.04e-9;
 // The pair's conductance at 0 V (5.04e-9 A / n·VT), in siemens.
 constexpr double diodePairConductance = 1.1127620024629131e-07;
-// Leak across the release capacitor, in ohms, and its conductance.
-constexpr double leakResistance = 8200000.0;
+// Conductance of the 8.2 MΩ leak across the release capacitor, in siemens.
 constexpr double leakConductance = 1.219512195121951e-07;
 // Release current at the default release, in amperes.
 constexpr double unitReleaseCurrent = 7.5e-6;
@@ -108,6 +107,7 @@ constexpr double largestNewtonStep = 0.1;
 // Below this step, Newton's method is done but for its last, small steps.
 constexpr double finalNewtonStep = 1e-3;
 // The diode pair's second derivative of current by voltage over its current.
+constexpr double inverseThermalVoltage = 1.0 / Analog::thermalVoltage;
 constexpr double inverseThermalVoltage2 = 1.0 / (Analog::thermalVoltage * Analog::thermalVoltage);
 constexpr double inverseThermalVoltage3 = inverseThermalVoltage2 / Analog::thermalVoltage;
 
@@ -187,8 +187,14 @@ inline Limiter::Hyperbolic Limiter::CarriedExponentials::at (double e) noexcept
 
     if (grownAt >= 0.0 && std::abs (e - grownAt) <= smallExponent && carries < largestCarries)
     {
-        grow *= smallExp (e - grownAt);
-        decay *= smallExp (grownAt - e);
+        // e^d and e^-d share the even part of their series and differ in the sign of the odd part.
+        const auto d = e - grownAt;
+        const auto d2 = d * d;
+        const auto d4 = d2 * d2;
+        const auto even = (1.0 + d2 * (1.0 / 2.0)) + d4 * ((1.0 / 24.0 + d2 * (1.0 / 720.0)) + d4 * (1.0 / 40320.0));
+        const auto odd = d * ((1.0 + d2 * (1.0 / 6.0)) + d4 * ((1.0 / 120.0 + d2 * (1.0 / 5040.0)) + d4 * (1.0 / 362880.0)));
+        grow *= even + odd;
+        decay *= even - odd;
         ++carries;
     }
     else
@@ -288,10 +294,10 @@ float Limiter::process (float& left, float& right) noexcept
 
     for (int step = 0; step < newtonSteps; ++step)
     {
-        const auto e = std::min (largestExponent, std::abs (v) / Analog::thermalVoltage);
+        const auto e = std::min (largestExponent, std::abs (v) * inverseThermalVoltage);
         const auto h = exponentials.at (e);
         const auto diodePair = std::copysign (diodePairCurrent * h.sinh, v);
-        const auto g = (v - vStart) + integrationStep * (diodePair + v / leakResistance + currentShare * amps);
+        const auto g = (v - vStart) + integrationStep * (diodePair + v * leakConductance + currentShare * amps);
         const auto slopeOfG = 1.0 + integrationStep * (diodePairConductance * h.cosh + leakConductance);
         // The reciprocal is worked out while g is, and serves the last step below as well.
         const auto reciprocalSlope = 1.0 / slopeOfG;
