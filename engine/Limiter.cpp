@@ -145,7 +145,7 @@ constexpr double smallExponent = 0.03125;
 // 10^y for y <= 0, worked out in double and rounded to float once: the float nearest 10^y, or one step
 // from it where 10^y lies within a few parts in 1e16 of halfway between two floats. Far below 1e-45 it
 // is 0, as the float is.
-float tenToThe (float y) noexcept
+inline float tenToThe (float y) noexcept
 {
     if (! (y > -200.0f))
         return 0.0f;
@@ -265,7 +265,7 @@ void Limiter::setParameters (float newThreshold, float knee, float ratioPosition
         setRelease (releaseMs);
 }
 
-float Limiter::process (float& left, float& right) noexcept
+inline float Limiter::processPair (float& left, float& right) noexcept
 {
     const auto a = parameterSmoothing;
     softKneeSmoothed = a * (softKneeSmoothed - softKnee) + softKnee;
@@ -401,12 +401,17 @@ float Limiter::process (float& left, float& right) noexcept
     return g + peakHoldDb;
 }
 
+float Limiter::process (float& left, float& right) noexcept
+{
+    return processPair (left, right);
+}
+
 float Limiter::processBlock (float* left, float* right, int numSamples) noexcept
 {
     auto largest = 0.0f;
 
     for (int i = 0; i < numSamples; ++i)
-        largest = std::max (largest, process (left[i], right[i]));
+        largest = std::max (largest, processPair (left[i], right[i]));
 
     return largest;
 }

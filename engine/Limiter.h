@@ -61,6 +61,8 @@ private:
     };
 
     void setRelease (float releaseMs) noexcept;
+    // The body of process(), for processBlock() to take in line.
+    inline float processPair (float& left, float& right) noexcept;
 
     // The soft knee's table, held here so the per-sample path skips the first-use check.
     const std::vector<float>* kneeTable;
