@@ -106,7 +106,7 @@ constexpr double newtonTolerance = 1e-9;
 constexpr double largestNewtonStep = 0.1;
 // Below this step, Newton's method is done but for its last, small steps.
 constexpr double finalNewtonStep = 1e-3;
-// The diode pair's second derivative of current by voltage over its current.
+// Powers of 1 / n·VT: the diode law's derivatives by voltage, over its current or its first derivative.
 constexpr double inverseThermalVoltage = 1.0 / Analog::thermalVoltage;
 constexpr double inverseThermalVoltage2 = 1.0 / (Analog::thermalVoltage * Analog::thermalVoltage);
 constexpr double inverseThermalVoltage3 = inverseThermalVoltage2 / Analog::thermalVoltage;
@@ -141,6 +141,8 @@ double smallExp (double x) noexcept
 }
 
 constexpr double smallExponent = 0.03125;
+// Carries of the diode pair's exponentials between fresh ones.
+constexpr int largestCarries = 256;
 
 // 10^y for y <= 0, worked out in double and rounded to float once: the float nearest 10^y, or one step
 // from it where 10^y lies within a few parts in 1e16 of halfway between two floats. Far below 1e-45 it
@@ -171,7 +173,6 @@ inline float tenToThe (float y) noexcept
     std::memcpy (&scale, &bits, sizeof (scale));
     return (float) (p * scale);
 }
-constexpr int largestCarries = 256;
 } // namespace
 
 // sinh and cosh of e >= 0 from e^e and e^-e. Near zero, where the two cancel, their series (exact to
