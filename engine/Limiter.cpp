@@ -266,7 +266,7 @@ void Limiter::setParameters (float newThreshold, float knee, float ratioPosition
         setRelease (releaseMs);
 }
 
-inline float Limiter::processPair (float& left, float& right) noexcept
+[[gnu::always_inline]] inline float Limiter::processPair (float& left, float& right) noexcept
 {
     const auto a = parameterSmoothing;
     softKneeSmoothed = a * (softKneeSmoothed - softKnee) + softKnee;

@@ -61,7 +61,7 @@ private:
     };
 
     void setRelease (float releaseMs) noexcept;
-    // The body of process(), for processBlock() to take in line.
+    // The body of process(), which processBlock() takes in line (GCC and Clang only do so when told to).
     inline float processPair (float& left, float& right) noexcept;
 
     // The soft knee's table, held here so the per-sample path skips the first-use check.
