@@ -4,6 +4,7 @@
 #include "engine/LimiterPots.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -209,14 +210,72 @@ inline Limiter::Hyperbolic Limiter::CarriedExponentials::at (double e) noexcept
     return { 0.5 * (grow - decay), 0.5 * (grow + decay) };
 }
 
+// The detector's level in dB from a table over the mantissa: each of 256 cells of [1, 2) holds the
+// reciprocal of its middle, rounded, and the logarithm of that rounded reciprocal, so that within a cell
+// only the logarithm of a number within 1/512 of 1 is left to its series.
+struct Limiter::LogCells
+{
+    static constexpr int count = 256;
+    std::array<double, count> reciprocal {};
+    std::array<double, count> logOfReciprocal {};
+};
+
+const Limiter::LogCells& Limiter::logCells()
+{
+    static const LogCells cells = []
+    {
+        LogCells c;
+
+        for (int j = 0; j < LogCells::count; ++j)
+        {
+            c.reciprocal[(size_t) j] = 1.0 / (1.0 + (j + 0.5) / LogCells::count);
+            c.logOfReciprocal[(size_t) j] = std::log (c.reciprocal[(size_t) j]);
+        }
+
+        return c;
+    }();
+
+    return cells;
+}
+
+// 10 log10 (x) for x > 0, to within a few units in the last place of a double. Zero, subnormals,
+// infinity and NaN are left to the library.
+inline double Limiter::decibelsOfPower (double x) const noexcept
+{
+    std::uint64_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    const auto octave = (int) (bits >> 52) - 1023;
+
+    if (octave > 1023 || octave < -1022)
+        return 10.0 * std::log10 (x);
+
+    const auto cell = (size_t) ((bits >> 44) & (LogCells::count - 1));
+    bits = (bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
+    double m;
+    std::memcpy (&m, &bits, sizeof (m));
+
+    // ln (1 + r) for |r| <= 1/512 by its series to the fifth power; the next term is under 1e-17.
+    const auto r = m * logTable->reciprocal[cell] - 1.0;
+    const auto r2 = r * r;
+    const auto lnRatio = r + r2 * ((-1.0 / 2.0 + r * (1.0 / 3.0)) + r2 * (-1.0 / 4.0 + r * (1.0 / 5.0)));
+
+    // ln 2 split so that octave * its leading part is exact.
+    constexpr double ln2High = 6.93147180369123816490e-01;
+    constexpr double ln2Low = 1.90821492927058770002e-10;
+    constexpr double decibelsPerNeper = 4.3429448190325182765;
+    return (octave * ln2High + (octave * ln2Low + (lnRatio - logTable->logOfReciprocal[cell]))) * decibelsPerNeper;
+}
+
 Limiter::Limiter()
-    : kneeTable (&LimiterKnee::table())
+    : kneeTable (&LimiterKnee::table()),
+      logTable (&logCells())
 {
 }
 
 void Limiter::prepare (double sampleRate)
 {
     LimiterKnee::table();
+    logCells();
 
     dt = 1.0 / sampleRate;
     releaseCurrent = releaseRate * unitReleaseCurrent;
@@ -333,7 +392,7 @@ void Limiter::setParameters (float newThreshold, float knee, float ratioPosition
     const auto q = power + powerDecay * (detectorPower - power);
     const auto change = voltageToLog * (v - vStart);
     detectorPower = std::max (smallestPower, q * (std::abs (change) <= smallExponent ? smallExp (change) : std::exp (change)));
-    levelOverDb = (float) (10.0 * Analog::log10Positive (detectorPower)) - thresholdSmoothed;
+    levelOverDb = (float) decibelsOfPower (detectorPower) - thresholdSmoothed;
 
     for (auto& sample : x)
         sample = softClip (sample, inputKnee, inputRail);

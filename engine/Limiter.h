@@ -60,12 +60,18 @@ private:
         int carries = 0;
     };
 
+    struct LogCells;
+    static const LogCells& logCells();
+    inline double decibelsOfPower (double power) const noexcept;
+
     void setRelease (float releaseMs) noexcept;
     // The body of process(), which processBlock() takes in line (GCC and Clang only do so when told to).
     inline float processPair (float& left, float& right) noexcept;
 
     // The soft knee's table, held here so the per-sample path skips the first-use check.
     const std::vector<float>* kneeTable;
+    // The detector's logarithm table, likewise.
+    const LogCells* logTable;
 
     double dt = 1.0 / 44100.0;
     double releaseRate = 1.0;
