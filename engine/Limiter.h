@@ -60,6 +60,7 @@ private:
         int carries = 0;
     };
 
+    // 10 log10 of the detector's power, from a table over the mantissa built on first use.
     struct LogCells;
     static const LogCells& logCells();
     inline double decibelsOfPower (double power) const noexcept;
