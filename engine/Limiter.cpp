@@ -4,7 +4,10 @@
 #include "engine/LimiterPots.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace Voice
 {
@@ -85,8 +88,7 @@ namespace
 constexpr double diodePairCurrent = 5.04e-9;
 // The pair's conductance at 0 V (5.04e-9 A / n·VT), in siemens.
 constexpr double diodePairConductance = 1.1127620024629131e-07;
-// Leak across the release capacitor, in ohms, and its conductance.
-constexpr double leakResistance = 8200000.0;
+// Conductance of the 8.2 MΩ leak across the release capacitor, in siemens.
 constexpr double leakConductance = 1.219512195121951e-07;
 // Release current at the default release, in amperes.
 constexpr double unitReleaseCurrent = 7.5e-6;
@@ -103,6 +105,12 @@ constexpr double largestExponent = 80.0;
 constexpr int newtonSteps = 8;
 constexpr double newtonTolerance = 1e-9;
 constexpr double largestNewtonStep = 0.1;
+// Below this step, Newton's method is done but for its last, small steps.
+constexpr double finalNewtonStep = 1e-3;
+// Powers of 1 / n·VT: the diode law's derivatives by voltage, over its current or its first derivative.
+constexpr double inverseThermalVoltage = 1.0 / Analog::thermalVoltage;
+constexpr double inverseThermalVoltage2 = 1.0 / (Analog::thermalVoltage * Analog::thermalVoltage);
+constexpr double inverseThermalVoltage3 = inverseThermalVoltage2 / Analog::thermalVoltage;
 
 // Input clip: starts at +3.82 dBFS and never passes +4.82 dBFS.
 constexpr float inputKnee = 1.5521814f;
@@ -134,56 +142,140 @@ double smallExp (double x) noexcept
 }
 
 constexpr double smallExponent = 0.03125;
+// Carries of the diode pair's exponentials between fresh ones.
+constexpr int largestCarries = 256;
 
-struct Hyperbolic
+// 10^y for y <= 0, worked out in double and rounded to float once: the float nearest 10^y, or one step
+// from it where 10^y lies within a few parts in 1e16 of halfway between two floats. Far below 1e-45 it
+// is 0, as the float is.
+inline float tenToThe (float y) noexcept
 {
-    double sinh;
-    double cosh;
-};
+    if (! (y > -200.0f))
+        return 0.0f;
 
-// sinh and cosh of e >= 0 from e^e and e^-e. Near zero, where the two cancel, their series (exact to
-// double precision below 1/32) take over. Newton's later steps move e only a little, so the exponentials
-// of the step before are carried over by the small difference instead of being worked out afresh.
-struct SinhAndCosh
-{
-    Hyperbolic at (double e) noexcept
-    {
-        if (e < smallExponent)
-        {
-            const auto e2 = e * e;
-            return { e * (1.0 + e2 / 6.0 * (1.0 + e2 / 20.0 * (1.0 + e2 / 42.0 * (1.0 + e2 / 72.0)))),
-                     1.0 + e2 / 2.0 * (1.0 + e2 / 12.0 * (1.0 + e2 / 30.0 * (1.0 + e2 / 56.0))) };
-        }
-
-        if (grownAt >= 0.0 && std::abs (e - grownAt) <= smallExponent)
-        {
-            grow *= smallExp (e - grownAt);
-            decay *= smallExp (grownAt - e);
-        }
-        else
-        {
-            grow = std::exp (e);
-            decay = 1.0 / grow;
-        }
-
-        grownAt = e;
-        return { 0.5 * (grow - decay), 0.5 * (grow + decay) };
-    }
-
-    double grow = 1.0;
-    double decay = 1.0;
-    double grownAt = -1.0;
-};
+    constexpr double log2Of10 = 3.3219280948873623;
+    constexpr double ln2 = 0.69314718055994531;
+    // Adding and taking away 1.5 * 2^52 rounds to the nearest whole number.
+    constexpr double roundingShift = 6755399441055744.0;
+    const auto t = (double) y * log2Of10;
+    const auto n = (t + roundingShift) - roundingShift;
+    // e^x for |x| <= ln 2 / 2 by its series to the twelfth power, grouped so that its terms are worked
+    // out side by side.
+    const auto x = (t - n) * ln2;
+    const auto x2 = x * x;
+    const auto x4 = x2 * x2;
+    const auto x8 = x4 * x4;
+    const auto p = ((1.0 + x) + x2 * (1.0 / 2.0 + x * (1.0 / 6.0)))
+                   + x4 * ((1.0 / 24.0 + x * (1.0 / 120.0)) + x2 * (1.0 / 720.0 + x * (1.0 / 5040.0)))
+                   + x8 * ((1.0 / 40320.0 + x * (1.0 / 362880.0)) + x2 * (1.0 / 3628800.0 + x * (1.0 / 39916800.0))
+                           + x4 * (1.0 / 479001600.0));
+    const auto bits = (std::uint64_t) ((std::int64_t) n + 1023) << 52;
+    double scale;
+    std::memcpy (&scale, &bits, sizeof (scale));
+    return (float) (p * scale);
+}
 } // namespace
 
+// sinh and cosh of e >= 0 from e^e and e^-e. Near zero, where the two cancel, their series (exact to
+// double precision below 1/32) take over.
+inline Limiter::Hyperbolic Limiter::CarriedExponentials::at (double e) noexcept
+{
+    if (e < smallExponent)
+    {
+        const auto e2 = e * e;
+        return { e * (1.0 + e2 / 6.0 * (1.0 + e2 / 20.0 * (1.0 + e2 / 42.0 * (1.0 + e2 / 72.0)))),
+                 1.0 + e2 / 2.0 * (1.0 + e2 / 12.0 * (1.0 + e2 / 30.0 * (1.0 + e2 / 56.0))) };
+    }
+
+    if (grownAt >= 0.0 && std::abs (e - grownAt) <= smallExponent && carries < largestCarries)
+    {
+        // e^d and e^-d share the even part of their series and differ in the sign of the odd part.
+        const auto d = e - grownAt;
+        const auto d2 = d * d;
+        const auto d4 = d2 * d2;
+        const auto even = (1.0 + d2 * (1.0 / 2.0)) + d4 * ((1.0 / 24.0 + d2 * (1.0 / 720.0)) + d4 * (1.0 / 40320.0));
+        const auto odd = d * ((1.0 + d2 * (1.0 / 6.0)) + d4 * ((1.0 / 120.0 + d2 * (1.0 / 5040.0)) + d4 * (1.0 / 362880.0)));
+        grow *= even + odd;
+        decay *= even - odd;
+        ++carries;
+    }
+    else
+    {
+        grow = std::exp (e);
+        decay = 1.0 / grow;
+        carries = 0;
+    }
+
+    grownAt = e;
+    return { 0.5 * (grow - decay), 0.5 * (grow + decay) };
+}
+
+// The detector's level in dB from a table over the mantissa: each of 256 cells of [1, 2) holds the
+// reciprocal of its middle, rounded, and the logarithm of that rounded reciprocal, so that within a cell
+// only the logarithm of a number within 1/512 of 1 is left to its series.
+struct Limiter::LogCells
+{
+    static constexpr int count = 256;
+    std::array<double, count> reciprocal {};
+    std::array<double, count> logOfReciprocal {};
+};
+
+const Limiter::LogCells& Limiter::logCells()
+{
+    static const LogCells cells = []
+    {
+        LogCells c;
+
+        for (int j = 0; j < LogCells::count; ++j)
+        {
+            c.reciprocal[(size_t) j] = 1.0 / (1.0 + (j + 0.5) / LogCells::count);
+            c.logOfReciprocal[(size_t) j] = std::log (c.reciprocal[(size_t) j]);
+        }
+
+        return c;
+    }();
+
+    return cells;
+}
+
+// 10 log10 (x) for x > 0, to within a few units in the last place of a double. Zero, subnormals,
+// infinity and NaN are left to the library.
+inline double Limiter::decibelsOfPower (double x) const noexcept
+{
+    std::uint64_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    const auto octave = (int) (bits >> 52) - 1023;
+
+    if (octave > 1023 || octave < -1022)
+        return 10.0 * std::log10 (x);
+
+    const auto cell = (size_t) ((bits >> 44) & (LogCells::count - 1));
+    bits = (bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
+    double m;
+    std::memcpy (&m, &bits, sizeof (m));
+
+    // ln (1 + r) for |r| <= 1/512 by its series to the fifth power; the next term is under 1e-17.
+    const auto r = m * logTable->reciprocal[cell] - 1.0;
+    const auto r2 = r * r;
+    const auto lnRatio = r + r2 * ((-1.0 / 2.0 + r * (1.0 / 3.0)) + r2 * (-1.0 / 4.0 + r * (1.0 / 5.0)));
+
+    // ln 2 split so that octave * its leading part is exact.
+    constexpr double ln2High = 6.93147180369123816490e-01;
+    constexpr double ln2Low = 1.90821492927058770002e-10;
+    constexpr double decibelsPerNeper = 4.3429448190325182765;
+    return (octave * ln2High + (octave * ln2Low + (lnRatio - logTable->logOfReciprocal[cell]))) * decibelsPerNeper;
+}
+
 Limiter::Limiter()
-    : kneeTable (&LimiterKnee::table())
+    : kneeTable (&LimiterKnee::table()),
+      logTable (&logCells())
 {
 }
 
 void Limiter::prepare (double sampleRate)
 {
     LimiterKnee::table();
+    logCells();
 
     dt = 1.0 / sampleRate;
     releaseCurrent = releaseRate * unitReleaseCurrent;
@@ -206,6 +298,7 @@ void Limiter::reset() noexcept
     holdCounter = 0;
     gainReductionDb = 0.0f;
     capacitorVoltage = 0.0;
+    exponentials = {};
     std::fill (std::begin (highPassIn), std::end (highPassIn), 0.0);
     std::fill (std::begin (highPassOut), std::end (highPassOut), 0.0);
     softKneeSmoothed = softKnee;
@@ -232,7 +325,7 @@ void Limiter::setParameters (float newThreshold, float knee, float ratioPosition
         setRelease (releaseMs);
 }
 
-float Limiter::process (float& left, float& right) noexcept
+[[gnu::always_inline]] inline float Limiter::processPair (float& left, float& right) noexcept
 {
     const auto a = parameterSmoothing;
     softKneeSmoothed = a * (softKneeSmoothed - softKnee) + softKnee;
@@ -258,20 +351,40 @@ float Limiter::process (float& left, float& right) noexcept
     // One implicit step of the capacitor loaded by the diode pair and its leak, solved by Newton's method.
     const auto vStart = capacitorVoltage;
     auto v = vStart;
-    SinhAndCosh hyperbolic;
 
     for (int step = 0; step < newtonSteps; ++step)
     {
-        const auto e = std::min (largestExponent, std::abs (v) / Analog::thermalVoltage);
-        const auto h = hyperbolic.at (e);
+        const auto e = std::min (largestExponent, std::abs (v) * inverseThermalVoltage);
+        const auto h = exponentials.at (e);
         const auto diodePair = std::copysign (diodePairCurrent * h.sinh, v);
-        const auto g = (v - vStart) + integrationStep * (diodePair + v / leakResistance + currentShare * amps);
+        const auto g = (v - vStart) + integrationStep * (diodePair + v * leakConductance + currentShare * amps);
         const auto slopeOfG = 1.0 + integrationStep * (diodePairConductance * h.cosh + leakConductance);
-        const auto delta = g / slopeOfG;
+        // The reciprocal is worked out while g is, and serves the last step below as well.
+        const auto reciprocalSlope = 1.0 / slopeOfG;
+        const auto delta = g * reciprocalSlope;
         v -= std::clamp (delta, -largestNewtonStep, largestNewtonStep);
 
         if (std::abs (delta) < newtonTolerance)
             break;
+
+        // Once the step is this small, the rest of the way to the root follows from the derivatives here:
+        // the series of the inverse of g, to the fifth power of the step, lands within 1e-12 V of the root
+        // that Newton's method would reach in up to three more steps and stop at.
+        if (std::abs (delta) < finalNewtonStep && step + 3 < newtonSteps && e < largestExponent - 1.0)
+        {
+            // The derivatives of g over g' and their factorials: a2 = g'' / 2g', a3 = g''' / 6g', and so on.
+            const auto a2 = integrationStep * inverseThermalVoltage2 / 2.0 * diodePair * reciprocalSlope;
+            const auto a3 = integrationStep * inverseThermalVoltage3 / 6.0 * diodePairCurrent * h.cosh * reciprocalSlope;
+            const auto a4 = a2 * (inverseThermalVoltage2 / 12.0);
+            const auto a5 = a3 * (inverseThermalVoltage2 / 20.0);
+            const auto a22 = a2 * a2;
+            const auto c3 = 2.0 * a22 - a3;
+            const auto c4 = 5.0 * a2 * (a22 - a3) + a4;
+            const auto c5 = (14.0 * a22 - 21.0 * a3) * a22 + 6.0 * a2 * a4 + 3.0 * a3 * a3 - a5;
+            const auto delta2 = delta * delta;
+            v -= delta2 * ((a2 + c3 * delta) + delta2 * (c4 + c5 * delta));
+            break;
+        }
     }
 
     capacitorVoltage = v;
@@ -279,7 +392,7 @@ float Limiter::process (float& left, float& right) noexcept
     const auto q = power + powerDecay * (detectorPower - power);
     const auto change = voltageToLog * (v - vStart);
     detectorPower = std::max (smallestPower, q * (std::abs (change) <= smallExponent ? smallExp (change) : std::exp (change)));
-    levelOverDb = (float) (10.0 * Analog::log10Positive (detectorPower)) - thresholdSmoothed;
+    levelOverDb = (float) decibelsOfPower (detectorPower) - thresholdSmoothed;
 
     for (auto& sample : x)
         sample = softClip (sample, inputKnee, inputRail);
@@ -304,7 +417,7 @@ float Limiter::process (float& left, float& right) noexcept
         if (g != appliedReductionDb)
         {
             appliedReductionDb = g;
-            reductionGain = std::pow (10.0f, -0.05f * g);
+            reductionGain = tenToThe (-0.05f * g);
         }
 
         x[0] *= reductionGain;
@@ -336,7 +449,7 @@ float Limiter::process (float& left, float& right) noexcept
 
     if (peakHoldDb > 0.0f)
     {
-        const auto gain = std::min (std::pow (10.0f, -0.05f * peakHoldDb), peakThreshold / std::max (1e-9f, peak));
+        const auto gain = std::min (tenToThe (-0.05f * peakHoldDb), peakThreshold / std::max (1e-9f, peak));
 
         // peak * (ceiling / peak) can round one step above the ceiling; the ceiling is a promise.
         for (auto& sample : x)
@@ -348,12 +461,17 @@ float Limiter::process (float& left, float& right) noexcept
     return g + peakHoldDb;
 }
 
+float Limiter::process (float& left, float& right) noexcept
+{
+    return processPair (left, right);
+}
+
 float Limiter::processBlock (float* left, float* right, int numSamples) noexcept
 {
     auto largest = 0.0f;
 
     for (int i = 0; i < numSamples; ++i)
-        largest = std::max (largest, process (left[i], right[i]));
+        largest = std::max (largest, processPair (left[i], right[i]));
 
     return largest;
 }

@@ -40,10 +40,39 @@ public:
     static constexpr float peakThreshold = 0.96605086f;
 
 private:
+    // sinh and cosh of the diode pair's exponent, with e^e and e^-e carried from one evaluation to the
+    // next: Newton's steps, and the first step of a sample after the last of the one before, move the
+    // exponent only a little.
+    struct Hyperbolic
+    {
+        double sinh;
+        double cosh;
+    };
+
+    struct CarriedExponentials
+    {
+        Hyperbolic at (double e) noexcept;
+
+        double grow = 1.0;
+        double decay = 1.0;
+        double grownAt = -1.0;
+        // Carries since the last fresh exponential; a fresh one now and then keeps rounding from adding up.
+        int carries = 0;
+    };
+
+    // 10 log10 of the detector's power, from a table over the mantissa built on first use.
+    struct LogCells;
+    static const LogCells& logCells();
+    inline double decibelsOfPower (double power) const noexcept;
+
     void setRelease (float releaseMs) noexcept;
+    // The body of process(), which processBlock() takes in line (GCC and Clang only do so when told to).
+    inline float processPair (float& left, float& right) noexcept;
 
     // The soft knee's table, held here so the per-sample path skips the first-use check.
     const std::vector<float>* kneeTable;
+    // The detector's logarithm table, likewise.
+    const LogCells* logTable;
 
     double dt = 1.0 / 44100.0;
     double releaseRate = 1.0;
@@ -57,6 +86,7 @@ private:
     double capacitorVoltage = 0.0;
     double highPassIn[2] { 0.0, 0.0 };
     double highPassOut[2] { 0.0, 0.0 };
+    CarriedExponentials exponentials;
     float peakRelease = 0.99962217f;
     float peakHoldDb = 0.0f;
     int holdSamples = 220;
