@@ -81,6 +81,17 @@ const TubeShape& tubeShape() noexcept
     return values;
 }
 
+// The tube curve on four values, with the shape's constants passed in so that a loop loads them once.
+inline FloatQuad tubeCurvesWith (FloatQuad x, TubeShape shape) noexcept
+{
+    const auto one = FloatQuad::all (1.0f);
+    const auto two = FloatQuad::all (2.0f);
+    const auto biased = x + FloatQuad::all (0.3f);
+    const auto exponential = exponentials (two * FloatQuad::abs (biased));
+    const auto t = FloatQuad::withSignOf (one - two / (exponential + one), biased);
+    return (t - FloatQuad::all (shape.tanhBias)) * FloatQuad::all (shape.scale);
+}
+
 // Drive 0..100 % maps to -6..+18 dB into the curves.
 float driveToGain (float drive) noexcept
 {
@@ -184,13 +195,7 @@ float ColourStage::solidCurve (float x) noexcept
 
 FloatQuad ColourStage::tubeCurves (FloatQuad x) noexcept
 {
-    const auto& shape = tubeShape();
-    const auto one = FloatQuad::all (1.0f);
-    const auto two = FloatQuad::all (2.0f);
-    const auto biased = x + FloatQuad::all (0.3f);
-    const auto exponential = powersOfTwoTimes (two * FloatQuad::abs (biased), 1.44269504088896340736);
-    const auto t = FloatQuad::withSignOf (one - two / (exponential + one), biased);
-    return (t - FloatQuad::all (shape.tanhBias)) * FloatQuad::all (shape.scale);
+    return tubeCurvesWith (x, tubeShape());
 }
 
 FloatQuad ColourStage::solidCurves (FloatQuad x) noexcept

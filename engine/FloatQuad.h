@@ -112,6 +112,30 @@ inline __m128d powersOfTwo (__m128d v) noexcept
     const auto scale = _mm_slli_epi64 (_mm_add_epi64 (_mm_castpd_si128 (shifted), _mm_set1_epi64x (1023)), 52);
     return _mm_mul_pd (p, _mm_castsi128_pd (scale));
 }
+
+// 2^v for two doubles with |v| < 1000: a shorter form of powersOfTwo for results rounded to
+// float. A degree-8 polynomial through the Chebyshev nodes on [-0.5, 0.5] (error below 1e-13,
+// far under a float's rounding step), in Horner's order.
+inline __m128d powersOfTwoForFloat (__m128d v) noexcept
+{
+    const auto shifter = _mm_set1_pd (6755399441055744.0);
+    const auto shifted = _mm_add_pd (v, shifter);
+    const auto f = _mm_sub_pd (v, _mm_sub_pd (shifted, shifter));
+    const auto step = [f] (__m128d p, double c) { return _mm_add_pd (_mm_mul_pd (p, f), _mm_set1_pd (c)); };
+
+    auto p = _mm_set1_pd (1.3255224878668817e-06);
+    p = step (p, 1.5310079402249296e-05);
+    p = step (p, 0.00015403455852453838);
+    p = step (p, 0.0013333450568000645);
+    p = step (p, 0.009618129159402558);
+    p = step (p, 0.05550410941205933);
+    p = step (p, 0.2402265069581299);
+    p = step (p, 0.6931471805459335);
+    p = step (p, 1.0);
+
+    const auto scale = _mm_slli_epi64 (_mm_add_epi64 (_mm_castpd_si128 (shifted), _mm_set1_epi64x (1023)), 52);
+    return _mm_mul_pd (p, _mm_castsi128_pd (scale));
+}
 } // namespace detail
 #endif
 
@@ -130,6 +154,28 @@ inline FloatQuad powersOfTwoTimes (FloatQuad x, double factor) noexcept
 
     for (auto& lane : lanes)
         lane = (float) std::exp2 (factor * (double) lane);
+
+    return FloatQuad::load (lanes);
+#endif
+}
+
+// e^x for each lane with x >= 0, within float rounding of the library's expf: worked out in
+// double precision and rounded once. Beyond 88 (where expf would overflow) it gives e^88; a NaN stays a NaN.
+inline FloatQuad exponentials (FloatQuad x) noexcept
+{
+#if VOICE_FLOAT_QUAD_SSE
+    // Min keeps its second operand when either is a NaN.
+    const auto limited = _mm_min_ps (_mm_set1_ps (88.0f), x.v);
+    const auto log2e = _mm_set1_pd (1.44269504088896340736);
+    const auto low = detail::powersOfTwoForFloat (_mm_mul_pd (_mm_cvtps_pd (limited), log2e));
+    const auto high = detail::powersOfTwoForFloat (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (limited, limited)), log2e));
+    return { _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)) };
+#else
+    float lanes[4];
+    x.store (lanes);
+
+    for (auto& lane : lanes)
+        lane = lane > 88.0f ? (float) std::exp (88.0) : (float) std::exp ((double) lane);
 
     return FloatQuad::load (lanes);
 #endif
