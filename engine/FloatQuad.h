@@ -115,23 +115,25 @@ inline __m128d powersOfTwo (__m128d v) noexcept
 
 // 2^v for two doubles with |v| < 1000: a shorter form of powersOfTwo for results rounded to
 // float. A degree-8 polynomial through the Chebyshev nodes on [-0.5, 0.5] (error below 1e-13,
-// far under a float's rounding step), in Horner's order.
+// far under a float's rounding step), in Estrin's order to keep the chain short.
 inline __m128d powersOfTwoForFloat (__m128d v) noexcept
 {
-    const auto shifter = _mm_set1_pd (6755399441055744.0);
+    const auto term = [] (double c) { return _mm_set1_pd (c); };
+    const auto shifter = term (6755399441055744.0);
     const auto shifted = _mm_add_pd (v, shifter);
     const auto f = _mm_sub_pd (v, _mm_sub_pd (shifted, shifter));
-    const auto step = [f] (__m128d p, double c) { return _mm_add_pd (_mm_mul_pd (p, f), _mm_set1_pd (c)); };
+    const auto pair = [f, term] (double c0, double c1) { return _mm_add_pd (term (c0), _mm_mul_pd (term (c1), f)); };
 
-    auto p = _mm_set1_pd (1.3255224878668817e-06);
-    p = step (p, 1.5310079402249296e-05);
-    p = step (p, 0.00015403455852453838);
-    p = step (p, 0.0013333450568000645);
-    p = step (p, 0.009618129159402558);
-    p = step (p, 0.05550410941205933);
-    p = step (p, 0.2402265069581299);
-    p = step (p, 0.6931471805459335);
-    p = step (p, 1.0);
+    const auto f2 = _mm_mul_pd (f, f);
+    const auto f4 = _mm_mul_pd (f2, f2);
+    const auto p01 = pair (1.0, 0.6931471805459335);
+    const auto p23 = pair (0.2402265069581299, 0.05550410941205933);
+    const auto p45 = pair (0.009618129159402558, 0.0013333450568000645);
+    const auto p67 = pair (0.00015403455852453838, 1.5310079402249296e-05);
+    const auto p03 = _mm_add_pd (p01, _mm_mul_pd (f2, p23));
+    const auto p47 = _mm_add_pd (p45, _mm_mul_pd (f2, p67));
+    const auto p48 = _mm_add_pd (p47, _mm_mul_pd (f4, term (1.3255224878668817e-06)));
+    const auto p = _mm_add_pd (p03, _mm_mul_pd (f4, p48));
 
     const auto scale = _mm_slli_epi64 (_mm_add_epi64 (_mm_castpd_si128 (shifted), _mm_set1_epi64x (1023)), 52);
     return _mm_mul_pd (p, _mm_castsi128_pd (scale));
