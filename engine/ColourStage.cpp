@@ -354,11 +354,32 @@ void ColourStage::processChunk (float* const* channelData, int channels, int num
 {
     auto largestWeight = 0.0f;
 
-    for (int i = 0; i < numSamples; ++i)
+    if (tubeWeight.isSmoothing() || solidWeight.isSmoothing() || drive.isSmoothing())
     {
-        const auto t = tubeWeight.getNextValue();
-        const auto s = solidWeight.getNextValue();
-        const auto d = drive.getNextValue();
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto t = tubeWeight.getNextValue();
+            const auto s = solidWeight.getNextValue();
+            const auto d = drive.getNextValue();
+
+            if (d != lastDrive)
+            {
+                lastDrive = d;
+                lastDriveGain = driveToGain (d);
+            }
+
+            tubeWeights[(size_t) i] = t;
+            solidWeights[(size_t) i] = s;
+            driveGains[(size_t) i] = lastDriveGain;
+            largestWeight = juce::jmax (largestWeight, t + s);
+        }
+    }
+    else
+    {
+        // Settled: every sample has the targets.
+        const auto t = tubeWeight.getTargetValue();
+        const auto s = solidWeight.getTargetValue();
+        const auto d = drive.getTargetValue();
 
         if (d != lastDrive)
         {
@@ -366,20 +387,28 @@ void ColourStage::processChunk (float* const* channelData, int channels, int num
             lastDriveGain = driveToGain (d);
         }
 
-        tubeWeights[(size_t) i] = t;
-        solidWeights[(size_t) i] = s;
-        driveGains[(size_t) i] = lastDriveGain;
+        std::fill (tubeWeights.begin(), tubeWeights.begin() + numSamples, t);
+        std::fill (solidWeights.begin(), solidWeights.begin() + numSamples, s);
+        std::fill (driveGains.begin(), driveGains.begin() + numSamples, lastDriveGain);
         largestWeight = juce::jmax (largestWeight, t + s);
     }
 
     if (largestWeight <= 0.0f)
     {
         saturating = false;
-        delayClean (channelData, channels, numSamples);
 
         for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < numSamples; ++i)
-                channelData[c][i] = railClip (channelData[c][i]);
+        {
+            auto* samples = channelData[c];
+            delayClean (samples, samples, c, numSamples);
+            int i = 0;
+
+            for (; i + 4 <= numSamples; i += 4)
+                railClips (FloatQuad::load (samples + i)).store (samples + i);
+
+            for (; i < numSamples; ++i)
+                samples[i] = railClip (samples[i]);
+        }
 
         return;
     }
@@ -392,22 +421,28 @@ void ColourStage::processChunk (float* const* channelData, int channels, int num
         saturating = true;
     }
 
-    float* cleanPath[2] {};
+    const auto stereo = channels > 1;
+    const float* cleanPath[2] {};
 
     for (int c = 0; c < channels; ++c)
     {
-        cleanPath[c] = cleanBuffer.getWritePointer (c);
-        std::copy (channelData[c], channelData[c] + numSamples, cleanPath[c]);
+        auto* delayed = cleanBuffer.getWritePointer (c);
+        delayClean (channelData[c], delayed, c, numSamples);
+        cleanPath[c] = delayed;
     }
 
-    delayClean (cleanPath, channels, numSamples);
-
-    // In mono, channel 1's filters follow channel 0, ready should a second channel come.
-    // The filters work on a local copy, which the compiler may keep in registers.
-    const auto stereo = channels > 1;
+    // In mono, channel 1's oversampling filters follow channel 0, ready should a second channel
+    // come. The filters, the DC blocker's history (lanes 0-1) and the constants work as locals,
+    // which the compiler may keep in registers.
     auto filters = oversampler;
+    const auto curve = tubeShape();
+    const auto coefficient = FloatQuad::all (dcCoefficient);
+    auto in = FloatQuad::of (dcIn[0], stereo ? dcIn[1] : dcIn[0], 0.0f, 0.0f);
+    auto out = FloatQuad::of (dcOut[0], stereo ? dcOut[1] : dcOut[0], 0.0f, 0.0f);
     auto* left = channelData[0];
     auto* right = stereo ? channelData[1] : nullptr;
+    const auto* cleanLeft = cleanPath[0];
+    const auto* cleanRight = stereo ? cleanPath[1] : cleanPath[0];
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -420,13 +455,13 @@ void ColourStage::processChunk (float* const* channelData, int channels, int num
         const auto tubeAmount = tubeWeights[(size_t) i];
         const auto solidAmount = solidWeights[(size_t) i];
 
-        const auto shape = [&] (FloatQuad s)
+        const auto shape = [&] (FloatQuad q)
         {
-            const auto x = g * s;
+            const auto x = g * q;
             auto y = FloatQuad::all (0.0f);
 
             if (tubeAmount > 0.0f)
-                y = y + FloatQuad::all (tubeAmount) * tubeCurves (x);
+                y = y + FloatQuad::all (tubeAmount) * tubeCurvesWith (x, curve);
 
             if (solidAmount > 0.0f)
                 y = y + FloatQuad::all (solidAmount) * solidCurves (x);
@@ -434,70 +469,78 @@ void ColourStage::processChunk (float* const* channelData, int channels, int num
             return railClips (y / g);
         };
 
-        float y0, y1;
-        filters.down (shape (first), shape (second), y0, y1);
-        left[i] = y0;
+        const auto saturated = filters.down (shape (first), shape (second));
+
+        // The DC blocker on the saturated path, then the clean path's share and the rail.
+        const auto u = saturated - in + coefficient * out;
+        in = saturated;
+        out = u;
+        const auto cleanWeight = FloatQuad::all (1.0f - tubeAmount - solidAmount);
+        const auto y = railClips (u + cleanWeight * FloatQuad::of (cleanLeft[i], cleanRight[i], 0.0f, 0.0f));
+        left[i] = y.first();
 
         if (stereo)
-            right[i] = y1;
+            right[i] = y.second();
     }
 
     filters.flushTinyStates();
     oversampler = filters;
 
-    auto poisoned = false;
+    float ins[4], outs[4];
+    in.store (ins);
+    out.store (outs);
 
     for (int c = 0; c < channels; ++c)
     {
-        auto* samples = channelData[c];
-        const auto* delayedClean = cleanPath[c];
-        const auto* tubeAmounts = tubeWeights.data();
-        const auto* solidAmounts = solidWeights.data();
-        const auto coefficient = dcCoefficient;
-        // The blocker's history as locals: kept in registers, not stored back every sample.
-        auto in = dcIn[c];
-        auto out = dcOut[c];
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto s = samples[i];
-            const auto u = s - in + coefficient * out;
-            in = s;
-            out = u;
-            const auto cleanWeight = 1.0f - tubeAmounts[i] - solidAmounts[i];
-            samples[i] = railClip (u + cleanWeight * delayedClean[i]);
-        }
-
-        dcIn[c] = in;
-        dcOut[c] = out;
-        poisoned = poisoned || ! std::isfinite (dcOut[c]);
+        dcIn[c] = ins[c];
+        dcOut[c] = outs[c];
     }
 
     // Absurd input (beyond the float range after the trim) must not leave the filters broken for good.
-    if (poisoned)
+    if (! std::isfinite (outs[0]) || (stereo && ! std::isfinite (outs[1])))
         reset();
 }
 
-void ColourStage::delayClean (float* const* channelData, int channels, int numSamples) noexcept
+void ColourStage::delayClean (const float* input, float* output, int channel, int numSamples) noexcept
 {
     if (latency == 0)
-        return;
-
-    for (int c = 0; c < channels; ++c)
     {
-        auto* samples = channelData[c];
-        auto* line = delayLines[c];
-        auto index = delayIndex[c];
+        if (output != input)
+            std::copy (input, input + numSamples, output);
 
+        return;
+    }
+
+    auto* line = delayLines[channel];
+    auto index = delayIndex[channel];
+
+    if (numSamples < latency)
+    {
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto x = samples[i];
-            samples[i] = line[index];
+            const auto x = input[i];
+            output[i] = line[index];
             line[index] = x;
             index = index + 1 == latency ? 0 : index + 1;
         }
 
-        delayIndex[c] = index;
+        delayIndex[channel] = index;
+        return;
     }
+
+    // The line's oldest sample is at the index. The last L inputs become the new line, oldest
+    // first; the rest moves up by L (backwards, so the output may be the input).
+    float newest[maxLatency];
+    std::copy (input + numSamples - latency, input + numSamples, newest);
+    std::copy_backward (input, input + numSamples - latency, output + numSamples);
+
+    for (int i = 0; i < latency; ++i)
+    {
+        output[i] = line[index];
+        index = index + 1 == latency ? 0 : index + 1;
+    }
+
+    std::copy (newest, newest + latency, line);
+    delayIndex[channel] = 0;
 }
 } // namespace Voice
