@@ -272,6 +272,7 @@ void ColourStage::prepare (double newSampleRate, int blockSize)
     tubeWeights.assign ((size_t) capacity, 0.0f);
     solidWeights.assign ((size_t) capacity, 0.0f);
     driveGains.assign ((size_t) capacity, 0.0f);
+    oversampled.assign (2 * (size_t) capacity, FloatQuad::all (0.0f));
 
     tubeWeight.reset (sampleRate, weightSeconds);
     solidWeight.reset (sampleRate, weightSeconds);
@@ -431,32 +432,32 @@ void ColourStage::processChunk (float* const* channelData, int channels, int num
         cleanPath[c] = delayed;
     }
 
-    // In mono, channel 1's oversampling filters follow channel 0, ready should a second channel
-    // come. The filters, the DC blocker's history (lanes 0-1) and the constants work as locals,
+    // In three passes, each a short loop with few values to keep: up, the curves, then down with
+    // the DC blocker, the clean path and the rail. In mono, channel 1's oversampling filters
+    // follow channel 0, ready should a second channel come. The filters work on a local copy,
     // which the compiler may keep in registers.
     auto filters = oversampler;
-    const auto curve = tubeShape();
-    const auto coefficient = FloatQuad::all (dcCoefficient);
-    auto in = FloatQuad::of (dcIn[0], stereo ? dcIn[1] : dcIn[0], 0.0f, 0.0f);
-    auto out = FloatQuad::of (dcOut[0], stereo ? dcOut[1] : dcOut[0], 0.0f, 0.0f);
     auto* left = channelData[0];
     auto* right = stereo ? channelData[1] : nullptr;
-    const auto* cleanLeft = cleanPath[0];
-    const auto* cleanRight = stereo ? cleanPath[1] : cleanPath[0];
+    auto* fourTimes = oversampled.data();
 
     for (int i = 0; i < numSamples; ++i)
     {
         const auto x0 = left[i];
-        const auto x1 = stereo ? right[i] : x0;
-        FloatQuad first, second;
-        filters.up (x0, x1, first, second);
+        filters.up (x0, stereo ? right[i] : x0, fourTimes[2 * i], fourTimes[2 * i + 1]);
+    }
 
+    const auto curve = tubeShape();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
         const auto g = FloatQuad::all (driveGains[(size_t) i]);
         const auto tubeAmount = tubeWeights[(size_t) i];
         const auto solidAmount = solidWeights[(size_t) i];
 
-        const auto shape = [&] (FloatQuad q)
+        for (int half = 0; half < 2; ++half)
         {
+            auto& q = fourTimes[2 * i + half];
             const auto x = g * q;
             auto y = FloatQuad::all (0.0f);
 
@@ -466,16 +467,24 @@ void ColourStage::processChunk (float* const* channelData, int channels, int num
             if (solidAmount > 0.0f)
                 y = y + FloatQuad::all (solidAmount) * solidCurves (x);
 
-            return railClips (y / g);
-        };
+            q = railClips (y / g);
+        }
+    }
 
-        const auto saturated = filters.down (shape (first), shape (second));
+    // The DC blocker's history in lanes 0-1.
+    const auto coefficient = FloatQuad::all (dcCoefficient);
+    auto in = FloatQuad::of (dcIn[0], stereo ? dcIn[1] : dcIn[0], 0.0f, 0.0f);
+    auto out = FloatQuad::of (dcOut[0], stereo ? dcOut[1] : dcOut[0], 0.0f, 0.0f);
+    const auto* cleanLeft = cleanPath[0];
+    const auto* cleanRight = stereo ? cleanPath[1] : cleanPath[0];
 
-        // The DC blocker on the saturated path, then the clean path's share and the rail.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto saturated = filters.down (fourTimes[2 * i], fourTimes[2 * i + 1]);
         const auto u = saturated - in + coefficient * out;
         in = saturated;
         out = u;
-        const auto cleanWeight = FloatQuad::all (1.0f - tubeAmount - solidAmount);
+        const auto cleanWeight = FloatQuad::all (1.0f - tubeWeights[(size_t) i] - solidWeights[(size_t) i]);
         const auto y = railClips (u + cleanWeight * FloatQuad::of (cleanLeft[i], cleanRight[i], 0.0f, 0.0f));
         left[i] = y.first();
 

@@ -158,6 +158,8 @@ private:
     bool oversamplerReady = false;
     juce::AudioBuffer<float> cleanBuffer;
     std::vector<float> tubeWeights, solidWeights, driveGains;
+    // The chunk at four times the rate: two quads per input frame, as the oversampler gives them.
+    std::vector<FloatQuad> oversampled;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> tubeWeight, solidWeight, drive;
     float dcCoefficient = 0.0f;
     float dcIn[2] {};
