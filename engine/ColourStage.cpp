@@ -49,11 +49,12 @@ struct Rail
     float knee, ceiling, width;
 };
 
-const Rail& rail() noexcept
+// -1.2 dBFS and -0.2 dBFS.
+constexpr Rail railValues { 0.87096351f, 0.97723716f, 0.97723716f - 0.87096351f };
+
+constexpr const Rail& rail() noexcept
 {
-    // -1.2 dBFS and -0.2 dBFS.
-    static const Rail values { 0.87096351f, 0.97723716f, 0.97723716f - 0.87096351f };
-    return values;
+    return railValues;
 }
 
 // tanh through one exponential: the library's tanhf is the larger part of the stage's cost at
@@ -193,6 +194,27 @@ float ColourStage::solidCurve (float x) noexcept
     return x / std::cbrt (1.0f + std::abs (x * x * x));
 }
 
+namespace
+{
+// The rare lanes above the knee, one at a time. Kept out of line so that the loops calling
+// railClipped keep their values in registers across the common path.
+[[gnu::noinline]] FloatQuad railClippedEach (FloatQuad x) noexcept
+{
+    float lanes[4];
+    x.store (lanes);
+
+    for (auto& lane : lanes)
+        lane = railClip (lane);
+
+    return FloatQuad::load (lanes);
+}
+
+inline FloatQuad railClipped (FloatQuad x) noexcept
+{
+    return FloatQuad::allWithin (x, rail().knee) ? x : railClippedEach (x);
+}
+} // namespace
+
 FloatQuad ColourStage::tubeCurves (FloatQuad x) noexcept
 {
     return tubeCurvesWith (x, tubeShape());
@@ -241,16 +263,7 @@ FloatQuad ColourStage::solidCurves (FloatQuad x) noexcept
 
 FloatQuad ColourStage::railClips (FloatQuad x) noexcept
 {
-    if (FloatQuad::allWithin (x, rail().knee))
-        return x;
-
-    float lanes[4];
-    x.store (lanes);
-
-    for (auto& lane : lanes)
-        lane = railClip (lane);
-
-    return FloatQuad::load (lanes);
+    return railClipped (x);
 }
 
 void ColourStage::prepare (double newSampleRate, int blockSize)
@@ -259,7 +272,7 @@ void ColourStage::prepare (double newSampleRate, int blockSize)
     capacity = juce::jmax (1, blockSize);
 
     // Built once, before audio runs.
-    juce::ignoreUnused (rail(), tubeShape());
+    juce::ignoreUnused (tubeShape());
 
     latency = juce::jlimit (0, maxLatency, juce::roundToInt (oversampler.prepare()));
     oversamplerReady = true;
@@ -405,7 +418,7 @@ void ColourStage::processChunk (float* const* channelData, int channels, int num
             int i = 0;
 
             for (; i + 4 <= numSamples; i += 4)
-                railClips (FloatQuad::load (samples + i)).store (samples + i);
+                railClipped (FloatQuad::load (samples + i)).store (samples + i);
 
             for (; i < numSamples; ++i)
                 samples[i] = railClip (samples[i]);
@@ -467,7 +480,7 @@ void ColourStage::processChunk (float* const* channelData, int channels, int num
             if (solidAmount > 0.0f)
                 y = y + FloatQuad::all (solidAmount) * solidCurves (x);
 
-            q = railClips (y / g);
+            q = railClipped (y / g);
         }
     }
 
@@ -485,7 +498,7 @@ void ColourStage::processChunk (float* const* channelData, int channels, int num
         in = saturated;
         out = u;
         const auto cleanWeight = FloatQuad::all (1.0f - tubeWeights[(size_t) i] - solidWeights[(size_t) i]);
-        const auto y = railClips (u + cleanWeight * FloatQuad::of (cleanLeft[i], cleanRight[i], 0.0f, 0.0f));
+        const auto y = railClipped (u + cleanWeight * FloatQuad::of (cleanLeft[i], cleanRight[i], 0.0f, 0.0f));
         left[i] = y.first();
 
         if (stereo)
