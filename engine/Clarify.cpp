@@ -57,7 +57,15 @@ Svf cellAt (double frequency, double sampleRate, float damping) noexcept
 
 FloatQuad powersOfTen (FloatQuad exponents) noexcept
 {
+#if VOICE_FLOAT_QUAD_SSE
+    // The exponents are small (cuts of a few dB), so the short form needs no limits.
+    const auto log2of10 = _mm_set1_pd (3.32192809488736234787);
+    const auto low = detail::powersOfTwoForFloat (_mm_mul_pd (_mm_cvtps_pd (exponents.v), log2of10));
+    const auto high = detail::powersOfTwoForFloat (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (exponents.v, exponents.v)), log2of10));
+    return { _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)) };
+#else
     return powersOfTwoTimes (exponents, 3.32192809488736234787);
+#endif
 }
 
 void Clarify::prepare (double newSampleRate)
