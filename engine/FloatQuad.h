@@ -42,6 +42,12 @@ struct FloatQuad
         return _mm_movemask_ps (_mm_cmple_ps (abs (a).v, _mm_set1_ps (limit))) == 15;
     }
 
+    // True when some lane is at least limit (a NaN is not).
+    static bool anyAtLeast (FloatQuad a, float limit) noexcept
+    {
+        return _mm_movemask_ps (_mm_cmpge_ps (a.v, _mm_set1_ps (limit))) != 0;
+    }
+
     // { a0, a1, a0, a1 } and { a2, a3, a2, a3 }
     static FloatQuad lowPair (FloatQuad a) noexcept { return { _mm_movelh_ps (a.v, a.v) }; }
     static FloatQuad highPair (FloatQuad a) noexcept { return { _mm_movehl_ps (a.v, a.v) }; }
@@ -71,6 +77,11 @@ struct FloatQuad
     static bool allWithin (FloatQuad a, float limit) noexcept
     {
         return std::abs (a.v[0]) <= limit && std::abs (a.v[1]) <= limit && std::abs (a.v[2]) <= limit && std::abs (a.v[3]) <= limit;
+    }
+
+    static bool anyAtLeast (FloatQuad a, float limit) noexcept
+    {
+        return a.v[0] >= limit || a.v[1] >= limit || a.v[2] >= limit || a.v[3] >= limit;
     }
 
     static FloatQuad lowPair (FloatQuad a) noexcept { return { { a.v[0], a.v[1], a.v[0], a.v[1] } }; }
