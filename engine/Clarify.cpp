@@ -53,9 +53,8 @@ Svf cellAt (double frequency, double sampleRate, float damping) noexcept
     return cell;
 }
 
-} // namespace
-
-FloatQuad powersOfTen (FloatQuad exponents) noexcept
+// powersOfTen, visible to the loop below so that it inlines there.
+inline FloatQuad tenToThe (FloatQuad exponents) noexcept
 {
 #if VOICE_FLOAT_QUAD_SSE
     // The exponents are small (cuts of a few dB), so the short form needs no limits.
@@ -66,6 +65,12 @@ FloatQuad powersOfTen (FloatQuad exponents) noexcept
 #else
     return powersOfTwoTimes (exponents, 3.32192809488736234787);
 #endif
+}
+} // namespace
+
+FloatQuad powersOfTen (FloatQuad exponents) noexcept
+{
+    return tenToThe (exponents);
 }
 
 void Clarify::prepare (double newSampleRate)
@@ -273,7 +278,7 @@ void Clarify::processChunk (float* left, float* right, int numSamples) noexcept
     // Bells of depth 10^(-cut/20).
     for (int i = 0; i < numSamples; ++i)
         if (cutting[i])
-            (FloatQuad::all (1.0f) - powersOfTen (FloatQuad::all (-0.05f) * FloatQuad::load (cuts[i]))).store (depths[i]);
+            (FloatQuad::all (1.0f) - tenToThe (FloatQuad::all (-0.05f) * FloatQuad::load (cuts[i]))).store (depths[i]);
 
     // The cells as locals, so their states may stay in registers across the loop.
     SvfQuad bells[numBands] { cutFilters[0], cutFilters[1], cutFilters[2], cutFilters[3] };
