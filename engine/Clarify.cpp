@@ -53,11 +53,24 @@ Svf cellAt (double frequency, double sampleRate, float damping) noexcept
     return cell;
 }
 
+// powersOfTen, visible to the loop below so that it inlines there.
+inline FloatQuad tenToThe (FloatQuad exponents) noexcept
+{
+#if VOICE_FLOAT_QUAD_SSE
+    // The exponents are small (cuts of a few dB), so the short form needs no limits.
+    const auto log2of10 = _mm_set1_pd (3.32192809488736234787);
+    const auto low = detail::powersOfTwoForFloat (_mm_mul_pd (_mm_cvtps_pd (exponents.v), log2of10));
+    const auto high = detail::powersOfTwoForFloat (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (exponents.v, exponents.v)), log2of10));
+    return { _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)) };
+#else
+    return powersOfTwoTimes (exponents, 3.32192809488736234787);
+#endif
+}
 } // namespace
 
 FloatQuad powersOfTen (FloatQuad exponents) noexcept
 {
-    return powersOfTwoTimes (exponents, 3.32192809488736234787);
+    return tenToThe (exponents);
 }
 
 void Clarify::prepare (double newSampleRate)
@@ -149,8 +162,9 @@ void Clarify::process (juce::AudioBuffer<float>& buffer, int channels, int numSa
     recoverFromOverflow();
 }
 
-// In three passes, each a short loop whose iterations overlap well: the analysis up to the
-// smoothed cuts, the bell depths, then the bells.
+// In passes, each a short loop whose iterations overlap well and whose values stay in registers:
+// the band and reference powers, the analysis up to the smoothed cuts, the bell depths, then the
+// bells.
 void Clarify::processChunk (float* left, float* right, int numSamples) noexcept
 {
     const auto half = FloatQuad::all (0.5f);
@@ -159,10 +173,48 @@ void Clarify::processChunk (float* left, float* right, int numSamples) noexcept
     float cuts[chunkLength][numBands];
     float depths[chunkLength][numBands];
     bool cutting[chunkLength];
-    SvfQuad first[2] { analysisFirst[0], analysisFirst[1] };
-    SvfQuad second[2] { analysisSecond[0], analysisSecond[1] };
-    SvfQuad highPass[2] { referenceHighPass[0], referenceHighPass[1] };
-    auto lowPass = referenceLowPass;
+    FloatQuad bandPowers[chunkLength];
+    float referencePowers[chunkLength];
+
+    {
+        // The mean of the two channels' powers in each band, one band per lane.
+        SvfQuad first[2] { analysisFirst[0], analysisFirst[1] };
+        SvfQuad second[2] { analysisSecond[0], analysisSecond[1] };
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto x0 = left[i];
+            const auto x1 = right != nullptr ? right[i] : x0;
+            const auto b0 = second[0].bandPass (first[0].bandPass (FloatQuad::all (x0)) * first[0].k) * second[0].k;
+            const auto b1 = second[1].bandPass (first[1].bandPass (FloatQuad::all (x1)) * first[1].k) * second[1].k;
+            bandPowers[i] = half * b0 * b0 + half * b1 * b1;
+        }
+
+        std::copy (std::begin (first), std::end (first), std::begin (analysisFirst));
+        std::copy (std::begin (second), std::end (second), std::begin (analysisSecond));
+    }
+
+    {
+        // The same for the reference, the two channels in lanes 0-1.
+        SvfQuad highPass[2] { referenceHighPass[0], referenceHighPass[1] };
+        auto lowPass = referenceLowPass;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto x0 = left[i];
+            const auto x1 = right != nullptr ? right[i] : x0;
+            const auto r = lowPass.lowPass (highPass[1].highPass (highPass[0].highPass (FloatQuad::of (x0, x1, x0, x1))));
+            const auto halfSquares = half * r * r;
+            referencePowers[i] = halfSquares.first() + halfSquares.second();
+        }
+
+        std::copy (std::begin (highPass), std::end (highPass), std::begin (referenceHighPass));
+        referenceLowPass = lowPass;
+    }
+
+    float pitchInput[chunkLength];
+    pitchTracker.lowPass (left, right, pitchInput, numSamples);
+
     auto fast = fastPower;
     auto peak = peakPower;
     auto energies = FloatQuad::load (bandEnergy);
@@ -175,15 +227,8 @@ void Clarify::processChunk (float* left, float* right, int numSamples) noexcept
     {
         const auto x0 = left[i];
         const auto x1 = right != nullptr ? right[i] : x0;
-
-        // The mean of the two channels' powers in each band (one band per lane) and in the reference.
-        const auto b0 = second[0].bandPass (first[0].bandPass (FloatQuad::all (x0)) * first[0].k) * second[0].k;
-        const auto b1 = second[1].bandPass (first[1].bandPass (FloatQuad::all (x1)) * first[1].k) * second[1].k;
-        const auto bandPower = half * b0 * b0 + half * b1 * b1;
-
-        const auto r = lowPass.lowPass (highPass[1].highPass (highPass[0].highPass (FloatQuad::of (x0, x1, x0, x1))));
-        const auto halfSquares = half * r * r;
-        const auto referencePower = halfSquares.first() + halfSquares.second();
+        const auto bandPower = bandPowers[i];
+        const auto referencePower = referencePowers[i];
 
         const auto power = 0.5f * (x0 * x0 + x1 * x1);
         fast = power + (fast - power) * fastCoefficient;
@@ -202,7 +247,7 @@ void Clarify::processChunk (float* left, float* right, int numSamples) noexcept
             ++holdCounter;
         }
 
-        pitchTracker.process (0.5f * (x0 + x1), voiced);
+        pitchTracker.push (pitchInput[i], voiced);
 
         if (analysisCountdown <= 1)
         {
@@ -220,25 +265,20 @@ void Clarify::processChunk (float* left, float* right, int numSamples) noexcept
 
         smoothed = targets + (smoothed - targets) * cutSmoothing;
         smoothed.store (cuts[i]);
-        cutting[i] = cuts[i][0] >= cutFloor || cuts[i][1] >= cutFloor || cuts[i][2] >= cutFloor || cuts[i][3] >= cutFloor;
+        cutting[i] = FloatQuad::anyAtLeast (smoothed, cutFloor);
     }
 
     energies.store (bandEnergy);
     referenceEnergy = reference;
     voicedSamples = voicedCount;
     smoothed.store (cut);
-
-    std::copy (std::begin (first), std::end (first), std::begin (analysisFirst));
-    std::copy (std::begin (second), std::end (second), std::begin (analysisSecond));
-    std::copy (std::begin (highPass), std::end (highPass), std::begin (referenceHighPass));
-    referenceLowPass = lowPass;
     fastPower = fast;
     peakPower = peak;
 
     // Bells of depth 10^(-cut/20).
     for (int i = 0; i < numSamples; ++i)
         if (cutting[i])
-            (FloatQuad::all (1.0f) - powersOfTen (FloatQuad::all (-0.05f) * FloatQuad::load (cuts[i]))).store (depths[i]);
+            (FloatQuad::all (1.0f) - tenToThe (FloatQuad::all (-0.05f) * FloatQuad::load (cuts[i]))).store (depths[i]);
 
     // The cells as locals, so their states may stay in registers across the loop.
     SvfQuad bells[numBands] { cutFilters[0], cutFilters[1], cutFilters[2], cutFilters[3] };

@@ -49,11 +49,12 @@ struct Rail
     float knee, ceiling, width;
 };
 
-const Rail& rail() noexcept
+// -1.2 dBFS and -0.2 dBFS.
+constexpr Rail railValues { 0.87096351f, 0.97723716f, 0.97723716f - 0.87096351f };
+
+constexpr const Rail& rail() noexcept
 {
-    // -1.2 dBFS and -0.2 dBFS.
-    static const Rail values { 0.87096351f, 0.97723716f, 0.97723716f - 0.87096351f };
-    return values;
+    return railValues;
 }
 
 // tanh through one exponential: the library's tanhf is the larger part of the stage's cost at
@@ -79,6 +80,17 @@ const TubeShape& tubeShape() noexcept
     }();
 
     return values;
+}
+
+// The tube curve on four values, with the shape's constants passed in so that a loop loads them once.
+inline FloatQuad tubeCurvesWith (FloatQuad x, TubeShape shape) noexcept
+{
+    const auto one = FloatQuad::all (1.0f);
+    const auto two = FloatQuad::all (2.0f);
+    const auto biased = x + FloatQuad::all (0.3f);
+    const auto exponential = exponentials (two * FloatQuad::abs (biased));
+    const auto t = FloatQuad::withSignOf (one - two / (exponential + one), biased);
+    return (t - FloatQuad::all (shape.tanhBias)) * FloatQuad::all (shape.scale);
 }
 
 // Drive 0..100 % maps to -6..+18 dB into the curves.
@@ -182,15 +194,30 @@ float ColourStage::solidCurve (float x) noexcept
     return x / std::cbrt (1.0f + std::abs (x * x * x));
 }
 
+namespace
+{
+// The rare lanes above the knee, one at a time. Kept out of line so that the loops calling
+// railClipped keep their values in registers across the common path.
+[[gnu::noinline]] FloatQuad railClippedEach (FloatQuad x) noexcept
+{
+    float lanes[4];
+    x.store (lanes);
+
+    for (auto& lane : lanes)
+        lane = railClip (lane);
+
+    return FloatQuad::load (lanes);
+}
+
+inline FloatQuad railClipped (FloatQuad x) noexcept
+{
+    return FloatQuad::allWithin (x, rail().knee) ? x : railClippedEach (x);
+}
+} // namespace
+
 FloatQuad ColourStage::tubeCurves (FloatQuad x) noexcept
 {
-    const auto& shape = tubeShape();
-    const auto one = FloatQuad::all (1.0f);
-    const auto two = FloatQuad::all (2.0f);
-    const auto biased = x + FloatQuad::all (0.3f);
-    const auto exponential = powersOfTwoTimes (two * FloatQuad::abs (biased), 1.44269504088896340736);
-    const auto t = FloatQuad::withSignOf (one - two / (exponential + one), biased);
-    return (t - FloatQuad::all (shape.tanhBias)) * FloatQuad::all (shape.scale);
+    return tubeCurvesWith (x, tubeShape());
 }
 
 FloatQuad ColourStage::solidCurves (FloatQuad x) noexcept
@@ -236,16 +263,7 @@ FloatQuad ColourStage::solidCurves (FloatQuad x) noexcept
 
 FloatQuad ColourStage::railClips (FloatQuad x) noexcept
 {
-    if (FloatQuad::allWithin (x, rail().knee))
-        return x;
-
-    float lanes[4];
-    x.store (lanes);
-
-    for (auto& lane : lanes)
-        lane = railClip (lane);
-
-    return FloatQuad::load (lanes);
+    return railClipped (x);
 }
 
 void ColourStage::prepare (double newSampleRate, int blockSize)
@@ -254,7 +272,7 @@ void ColourStage::prepare (double newSampleRate, int blockSize)
     capacity = juce::jmax (1, blockSize);
 
     // Built once, before audio runs.
-    juce::ignoreUnused (rail(), tubeShape());
+    juce::ignoreUnused (tubeShape());
 
     latency = juce::jlimit (0, maxLatency, juce::roundToInt (oversampler.prepare()));
     oversamplerReady = true;
@@ -267,6 +285,7 @@ void ColourStage::prepare (double newSampleRate, int blockSize)
     tubeWeights.assign ((size_t) capacity, 0.0f);
     solidWeights.assign ((size_t) capacity, 0.0f);
     driveGains.assign ((size_t) capacity, 0.0f);
+    oversampled.assign (2 * (size_t) capacity, FloatQuad::all (0.0f));
 
     tubeWeight.reset (sampleRate, weightSeconds);
     solidWeight.reset (sampleRate, weightSeconds);
@@ -349,11 +368,32 @@ void ColourStage::processChunk (float* const* channelData, int channels, int num
 {
     auto largestWeight = 0.0f;
 
-    for (int i = 0; i < numSamples; ++i)
+    if (tubeWeight.isSmoothing() || solidWeight.isSmoothing() || drive.isSmoothing())
     {
-        const auto t = tubeWeight.getNextValue();
-        const auto s = solidWeight.getNextValue();
-        const auto d = drive.getNextValue();
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto t = tubeWeight.getNextValue();
+            const auto s = solidWeight.getNextValue();
+            const auto d = drive.getNextValue();
+
+            if (d != lastDrive)
+            {
+                lastDrive = d;
+                lastDriveGain = driveToGain (d);
+            }
+
+            tubeWeights[(size_t) i] = t;
+            solidWeights[(size_t) i] = s;
+            driveGains[(size_t) i] = lastDriveGain;
+            largestWeight = juce::jmax (largestWeight, t + s);
+        }
+    }
+    else
+    {
+        // Settled: every sample has the targets.
+        const auto t = tubeWeight.getTargetValue();
+        const auto s = solidWeight.getTargetValue();
+        const auto d = drive.getTargetValue();
 
         if (d != lastDrive)
         {
@@ -361,20 +401,28 @@ void ColourStage::processChunk (float* const* channelData, int channels, int num
             lastDriveGain = driveToGain (d);
         }
 
-        tubeWeights[(size_t) i] = t;
-        solidWeights[(size_t) i] = s;
-        driveGains[(size_t) i] = lastDriveGain;
+        std::fill (tubeWeights.begin(), tubeWeights.begin() + numSamples, t);
+        std::fill (solidWeights.begin(), solidWeights.begin() + numSamples, s);
+        std::fill (driveGains.begin(), driveGains.begin() + numSamples, lastDriveGain);
         largestWeight = juce::jmax (largestWeight, t + s);
     }
 
     if (largestWeight <= 0.0f)
     {
         saturating = false;
-        delayClean (channelData, channels, numSamples);
 
         for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < numSamples; ++i)
-                channelData[c][i] = railClip (channelData[c][i]);
+        {
+            auto* samples = channelData[c];
+            delayClean (samples, samples, c, numSamples);
+            int i = 0;
+
+            for (; i + 4 <= numSamples; i += 4)
+                railClipped (FloatQuad::load (samples + i)).store (samples + i);
+
+            for (; i < numSamples; ++i)
+                samples[i] = railClip (samples[i]);
+        }
 
         return;
     }
@@ -387,112 +435,134 @@ void ColourStage::processChunk (float* const* channelData, int channels, int num
         saturating = true;
     }
 
-    float* cleanPath[2] {};
+    const auto stereo = channels > 1;
+    const float* cleanPath[2] {};
 
     for (int c = 0; c < channels; ++c)
     {
-        cleanPath[c] = cleanBuffer.getWritePointer (c);
-        std::copy (channelData[c], channelData[c] + numSamples, cleanPath[c]);
+        auto* delayed = cleanBuffer.getWritePointer (c);
+        delayClean (channelData[c], delayed, c, numSamples);
+        cleanPath[c] = delayed;
     }
 
-    delayClean (cleanPath, channels, numSamples);
-
-    // In mono, channel 1's filters follow channel 0, ready should a second channel come.
-    // The filters work on a local copy, which the compiler may keep in registers.
-    const auto stereo = channels > 1;
+    // In three passes, each a short loop with few values to keep: up, the curves, then down with
+    // the DC blocker, the clean path and the rail. In mono, channel 1's oversampling filters
+    // follow channel 0, ready should a second channel come. The filters work on a local copy,
+    // which the compiler may keep in registers.
     auto filters = oversampler;
     auto* left = channelData[0];
     auto* right = stereo ? channelData[1] : nullptr;
+    auto* fourTimes = oversampled.data();
 
     for (int i = 0; i < numSamples; ++i)
     {
         const auto x0 = left[i];
-        const auto x1 = stereo ? right[i] : x0;
-        FloatQuad first, second;
-        filters.up (x0, x1, first, second);
+        filters.up (x0, stereo ? right[i] : x0, fourTimes[2 * i], fourTimes[2 * i + 1]);
+    }
 
+    const auto curve = tubeShape();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
         const auto g = FloatQuad::all (driveGains[(size_t) i]);
         const auto tubeAmount = tubeWeights[(size_t) i];
         const auto solidAmount = solidWeights[(size_t) i];
 
-        const auto shape = [&] (FloatQuad s)
+        for (int half = 0; half < 2; ++half)
         {
-            const auto x = g * s;
+            auto& q = fourTimes[2 * i + half];
+            const auto x = g * q;
             auto y = FloatQuad::all (0.0f);
 
             if (tubeAmount > 0.0f)
-                y = y + FloatQuad::all (tubeAmount) * tubeCurves (x);
+                y = y + FloatQuad::all (tubeAmount) * tubeCurvesWith (x, curve);
 
             if (solidAmount > 0.0f)
                 y = y + FloatQuad::all (solidAmount) * solidCurves (x);
 
-            return railClips (y / g);
-        };
+            q = railClipped (y / g);
+        }
+    }
 
-        float y0, y1;
-        filters.down (shape (first), shape (second), y0, y1);
-        left[i] = y0;
+    // The DC blocker's history in lanes 0-1.
+    const auto coefficient = FloatQuad::all (dcCoefficient);
+    auto in = FloatQuad::of (dcIn[0], stereo ? dcIn[1] : dcIn[0], 0.0f, 0.0f);
+    auto out = FloatQuad::of (dcOut[0], stereo ? dcOut[1] : dcOut[0], 0.0f, 0.0f);
+    const auto* cleanLeft = cleanPath[0];
+    const auto* cleanRight = stereo ? cleanPath[1] : cleanPath[0];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto saturated = filters.down (fourTimes[2 * i], fourTimes[2 * i + 1]);
+        const auto u = saturated - in + coefficient * out;
+        in = saturated;
+        out = u;
+        const auto cleanWeight = FloatQuad::all (1.0f - tubeWeights[(size_t) i] - solidWeights[(size_t) i]);
+        const auto y = railClipped (u + cleanWeight * FloatQuad::of (cleanLeft[i], cleanRight[i], 0.0f, 0.0f));
+        left[i] = y.first();
 
         if (stereo)
-            right[i] = y1;
+            right[i] = y.second();
     }
 
     filters.flushTinyStates();
     oversampler = filters;
 
-    auto poisoned = false;
+    float ins[4], outs[4];
+    in.store (ins);
+    out.store (outs);
 
     for (int c = 0; c < channels; ++c)
     {
-        auto* samples = channelData[c];
-        const auto* delayedClean = cleanPath[c];
-        const auto* tubeAmounts = tubeWeights.data();
-        const auto* solidAmounts = solidWeights.data();
-        const auto coefficient = dcCoefficient;
-        // The blocker's history as locals: kept in registers, not stored back every sample.
-        auto in = dcIn[c];
-        auto out = dcOut[c];
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto s = samples[i];
-            const auto u = s - in + coefficient * out;
-            in = s;
-            out = u;
-            const auto cleanWeight = 1.0f - tubeAmounts[i] - solidAmounts[i];
-            samples[i] = railClip (u + cleanWeight * delayedClean[i]);
-        }
-
-        dcIn[c] = in;
-        dcOut[c] = out;
-        poisoned = poisoned || ! std::isfinite (dcOut[c]);
+        dcIn[c] = ins[c];
+        dcOut[c] = outs[c];
     }
 
     // Absurd input (beyond the float range after the trim) must not leave the filters broken for good.
-    if (poisoned)
+    if (! std::isfinite (outs[0]) || (stereo && ! std::isfinite (outs[1])))
         reset();
 }
 
-void ColourStage::delayClean (float* const* channelData, int channels, int numSamples) noexcept
+void ColourStage::delayClean (const float* input, float* output, int channel, int numSamples) noexcept
 {
     if (latency == 0)
-        return;
-
-    for (int c = 0; c < channels; ++c)
     {
-        auto* samples = channelData[c];
-        auto* line = delayLines[c];
-        auto index = delayIndex[c];
+        if (output != input)
+            std::copy (input, input + numSamples, output);
 
+        return;
+    }
+
+    auto* line = delayLines[channel];
+    auto index = delayIndex[channel];
+
+    if (numSamples < latency)
+    {
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto x = samples[i];
-            samples[i] = line[index];
+            const auto x = input[i];
+            output[i] = line[index];
             line[index] = x;
             index = index + 1 == latency ? 0 : index + 1;
         }
 
-        delayIndex[c] = index;
+        delayIndex[channel] = index;
+        return;
     }
+
+    // The line's oldest sample is at the index. The last L inputs become the new line, oldest
+    // first; the rest moves up by L (backwards, so the output may be the input).
+    float newest[maxLatency];
+    std::copy (input + numSamples - latency, input + numSamples, newest);
+    std::copy_backward (input, input + numSamples - latency, output + numSamples);
+
+    for (int i = 0; i < latency; ++i)
+    {
+        output[i] = line[index];
+        index = index + 1 == latency ? 0 : index + 1;
+    }
+
+    std::copy (newest, newest + latency, line);
+    delayIndex[channel] = 0;
 }
 } // namespace Voice

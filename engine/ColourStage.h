@@ -78,6 +78,14 @@ public:
     // The four oversampled frames, laid out as up() gives them, back to one frame.
     void down (FloatQuad first, FloatQuad second, float& y0, float& y1) noexcept
     {
+        const auto out = down (first, second);
+        y0 = out.first();
+        y1 = out.second();
+    }
+
+    // The same, the frame in lanes 0-1 (lanes 2-3 zero).
+    FloatQuad down (FloatQuad first, FloatQuad second) noexcept
+    {
         const auto half = FloatQuad::all (0.5f);
         const auto a = downSecond.run<2, 2> (first);
         const auto twiceA = (secondDelay + a) * half;
@@ -88,8 +96,7 @@ public:
         const auto c = downFirst.run<3, 3> (FloatQuad::lowPairs (twiceA, twiceB));
         const auto out = (firstDelay + c) * half;
         firstDelay = FloatQuad::highPair (c);
-        y0 = out.first();
-        y1 = out.second();
+        return FloatQuad::lowPairs (out, FloatQuad::all (0.0f));
     }
 
 private:
@@ -143,13 +150,16 @@ public:
 
 private:
     void processChunk (float* const* channelData, int channels, int numSamples) noexcept;
-    void delayClean (float* const* channelData, int channels, int numSamples) noexcept;
+    // The channel's input delayed by the latency into output, which may be the input itself.
+    void delayClean (const float* input, float* output, int channel, int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     HalfBandOversampler oversampler;
     bool oversamplerReady = false;
     juce::AudioBuffer<float> cleanBuffer;
     std::vector<float> tubeWeights, solidWeights, driveGains;
+    // The chunk at four times the rate: two quads per input frame, as the oversampler gives them.
+    std::vector<FloatQuad> oversampled;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> tubeWeight, solidWeight, drive;
     float dcCoefficient = 0.0f;
     float dcIn[2] {};

@@ -42,6 +42,12 @@ struct FloatQuad
         return _mm_movemask_ps (_mm_cmple_ps (abs (a).v, _mm_set1_ps (limit))) == 15;
     }
 
+    // True when some lane is at least limit (a NaN is not).
+    static bool anyAtLeast (FloatQuad a, float limit) noexcept
+    {
+        return _mm_movemask_ps (_mm_cmpge_ps (a.v, _mm_set1_ps (limit))) != 0;
+    }
+
     // { a0, a1, a0, a1 } and { a2, a3, a2, a3 }
     static FloatQuad lowPair (FloatQuad a) noexcept { return { _mm_movelh_ps (a.v, a.v) }; }
     static FloatQuad highPair (FloatQuad a) noexcept { return { _mm_movehl_ps (a.v, a.v) }; }
@@ -71,6 +77,11 @@ struct FloatQuad
     static bool allWithin (FloatQuad a, float limit) noexcept
     {
         return std::abs (a.v[0]) <= limit && std::abs (a.v[1]) <= limit && std::abs (a.v[2]) <= limit && std::abs (a.v[3]) <= limit;
+    }
+
+    static bool anyAtLeast (FloatQuad a, float limit) noexcept
+    {
+        return a.v[0] >= limit || a.v[1] >= limit || a.v[2] >= limit || a.v[3] >= limit;
     }
 
     static FloatQuad lowPair (FloatQuad a) noexcept { return { { a.v[0], a.v[1], a.v[0], a.v[1] } }; }
@@ -112,6 +123,32 @@ inline __m128d powersOfTwo (__m128d v) noexcept
     const auto scale = _mm_slli_epi64 (_mm_add_epi64 (_mm_castpd_si128 (shifted), _mm_set1_epi64x (1023)), 52);
     return _mm_mul_pd (p, _mm_castsi128_pd (scale));
 }
+
+// 2^v for two doubles with |v| < 1000: a shorter form of powersOfTwo for results rounded to
+// float. A degree-8 polynomial through the Chebyshev nodes on [-0.5, 0.5] (error below 1e-13,
+// far under a float's rounding step), in Estrin's order to keep the chain short.
+inline __m128d powersOfTwoForFloat (__m128d v) noexcept
+{
+    const auto term = [] (double c) { return _mm_set1_pd (c); };
+    const auto shifter = term (6755399441055744.0);
+    const auto shifted = _mm_add_pd (v, shifter);
+    const auto f = _mm_sub_pd (v, _mm_sub_pd (shifted, shifter));
+    const auto pair = [f, term] (double c0, double c1) { return _mm_add_pd (term (c0), _mm_mul_pd (term (c1), f)); };
+
+    const auto f2 = _mm_mul_pd (f, f);
+    const auto f4 = _mm_mul_pd (f2, f2);
+    const auto p01 = pair (1.0, 0.6931471805459335);
+    const auto p23 = pair (0.2402265069581299, 0.05550410941205933);
+    const auto p45 = pair (0.009618129159402558, 0.0013333450568000645);
+    const auto p67 = pair (0.00015403455852453838, 1.5310079402249296e-05);
+    const auto p03 = _mm_add_pd (p01, _mm_mul_pd (f2, p23));
+    const auto p47 = _mm_add_pd (p45, _mm_mul_pd (f2, p67));
+    const auto p48 = _mm_add_pd (p47, _mm_mul_pd (f4, term (1.3255224878668817e-06)));
+    const auto p = _mm_add_pd (p03, _mm_mul_pd (f4, p48));
+
+    const auto scale = _mm_slli_epi64 (_mm_add_epi64 (_mm_castpd_si128 (shifted), _mm_set1_epi64x (1023)), 52);
+    return _mm_mul_pd (p, _mm_castsi128_pd (scale));
+}
 } // namespace detail
 #endif
 
@@ -130,6 +167,28 @@ inline FloatQuad powersOfTwoTimes (FloatQuad x, double factor) noexcept
 
     for (auto& lane : lanes)
         lane = (float) std::exp2 (factor * (double) lane);
+
+    return FloatQuad::load (lanes);
+#endif
+}
+
+// e^x for each lane with x >= 0, within float rounding of the library's expf: worked out in
+// double precision and rounded once. Beyond 88 (where expf would overflow) it gives e^88; a NaN stays a NaN.
+inline FloatQuad exponentials (FloatQuad x) noexcept
+{
+#if VOICE_FLOAT_QUAD_SSE
+    // Min keeps its second operand when either is a NaN.
+    const auto limited = _mm_min_ps (_mm_set1_ps (88.0f), x.v);
+    const auto log2e = _mm_set1_pd (1.44269504088896340736);
+    const auto low = detail::powersOfTwoForFloat (_mm_mul_pd (_mm_cvtps_pd (limited), log2e));
+    const auto high = detail::powersOfTwoForFloat (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (limited, limited)), log2e));
+    return { _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)) };
+#else
+    float lanes[4];
+    x.store (lanes);
+
+    for (auto& lane : lanes)
+        lane = lane > 88.0f ? (float) std::exp (88.0) : (float) std::exp ((double) lane);
 
     return FloatQuad::load (lanes);
 #endif

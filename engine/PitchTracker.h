@@ -19,8 +19,29 @@ public:
     // One input sample (the mono mix); voiced says whether an estimate may be taken now.
     void process (float x, bool voiced) noexcept
     {
-        const auto m = pitchLowPass[1].lowPass (pitchLowPass[0].lowPass (x));
+        push (pitchLowPass[1].lowPass (pitchLowPass[0].lowPass (x)), voiced);
+    }
 
+    // process() in two steps, for a stretch of stereo input (right may be null for mono): first
+    // the mono mix low-passed for all samples at once, then each filtered sample pushed in turn.
+    void lowPass (const float* left, const float* right, float* filtered, int numSamples) noexcept
+    {
+        auto first = pitchLowPass[0];
+        auto second = pitchLowPass[1];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto x0 = left[i];
+            const auto x1 = right != nullptr ? right[i] : x0;
+            filtered[i] = second.lowPass (first.lowPass (0.5f * (x0 + x1)));
+        }
+
+        pitchLowPass[0] = first;
+        pitchLowPass[1] = second;
+    }
+
+    void push (float m, bool voiced) noexcept
+    {
         if (++decimationCounter < decimation || ring.empty())
             return;
 
