@@ -43,8 +43,27 @@ double parallelVoltage (double amps, double ohms) noexcept
     return v;
 }
 
+NaturalLog::NaturalLog()
+{
+    for (int j = 0; j < centreCount; ++j)
+    {
+        // The log of the inverse as stored, so that any rounding of the inverse cancels out.
+        const auto inverse = 1.0 / (1.0 + (j + 0.5) / centreCount);
+        centres[(std::size_t) j] = { inverse, -std::log (inverse) };
+    }
+}
+
+const NaturalLog& naturalLog()
+{
+    static const NaturalLog log;
+    return log;
+}
+
 DiodeWithResistorTable::DiodeWithResistorTable (double ohms)
-    : R (ohms)
+    : ln (naturalLog()),
+      R (ohms),
+      lnSmallestCurrent (std::log (smallestCurrent)),
+      entriesPerNeper ((size - 1) / (decadesSpanned * std::log (10.0)))
 {
     for (int i = 0; i < size; ++i)
     {
