@@ -215,7 +215,7 @@ float Expander::process (float& left, float& right) noexcept
 
     bleedVoltage += (holdVoltage - bleedVoltage) * step.bleed - (bleedVoltage - negativeSupply) * step.leak;
 
-    const auto g = limitToRange ((float) ControlDiode::reductionDb (*controlTable, controlVolts (holdVoltage, controlGain)), range);
+    const auto g = limitToRange ((float) ControlDiode::reductionDb (*controlTable, controlVolts (holdVoltage, controlGain), controlSegment), range);
     gainReductionDb = g;
 
     if (g > 0.0f)

@@ -55,6 +55,8 @@ private:
     // Tables shared by every instance, held here so the per-sample path skips the first-use checks.
     const Analog::DiodeWithResistorTable* feedbackTable;
     const Analog::PathTable* controlTable;
+    // The control table's segment the last sample used.
+    std::size_t controlSegment = 1;
 
     float range = 60.0f;
     double sampleRate = 44100.0;
