@@ -71,7 +71,8 @@ double coefficientFor (double milliseconds, double rate) noexcept
 Compressor::Compressor()
     : chargeTable (&chargePath()),
       dischargeTable (&dischargePath()),
-      controlTable (&ControlDiode::table())
+      controlTable (&ControlDiode::table()),
+      gainOf (&powerOfTen())
 {
     hardwareSlope();
 }
@@ -234,7 +235,7 @@ float Compressor::process (float& left, float& right) noexcept
     if (exponent != gainExponent)
     {
         gainExponent = exponent;
-        gain = std::pow (10.0f, exponent);
+        gain = (*gainOf) (exponent);
     }
 
     left *= gain;

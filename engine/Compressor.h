@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AnalogNetwork.h"
+#include "engine/SideChainDetector.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -47,6 +48,7 @@ private:
     const Analog::PathTable* chargeTable;
     const Analog::PathTable* dischargeTable;
     const Analog::PathTable* controlTable;
+    const PowerOfTen* gainOf;
     // The segments of the two paths the last sub-step used.
     std::size_t chargeSegment = 1;
     std::size_t dischargeSegment = 1;

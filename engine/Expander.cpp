@@ -96,7 +96,8 @@ double kneeFor (double gain) noexcept
 
 Expander::Expander()
     : feedbackTable (&feedbackPair()),
-      controlTable (&ControlDiode::table())
+      controlTable (&ControlDiode::table()),
+      gainOf (&powerOfTen())
 {
     hardwareSlope();
 }
@@ -223,7 +224,7 @@ float Expander::process (float& left, float& right) noexcept
         if (g != appliedReductionDb)
         {
             appliedReductionDb = g;
-            gain = std::pow (10.0f, -0.05f * g);
+            gain = (*gainOf) (-0.05f * g);
         }
 
         left *= gain;

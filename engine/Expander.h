@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AnalogNetwork.h"
+#include "engine/SideChainDetector.h"
 
 namespace Voice
 {
@@ -55,6 +56,7 @@ private:
     // Tables shared by every instance, held here so the per-sample path skips the first-use checks.
     const Analog::DiodeWithResistorTable* feedbackTable;
     const Analog::PathTable* controlTable;
+    const PowerOfTen* gainOf;
     // The control table's segment the last sample used.
     std::size_t controlSegment = 1;
 
