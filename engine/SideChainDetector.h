@@ -119,7 +119,7 @@ struct MeanSquareDetector
             envelope[c] = k * (envelope[c] - p) + p;
         }
 
-        const auto m = std::max ({ envelope[0], envelope[1], detectorFloor });
+        const auto m = std::max (std::max (envelope[0], envelope[1]), detectorFloor);
         return 10.0f * detectorLog10 (m);
     }
 };
