@@ -255,9 +255,7 @@ forcedinline float Compressor::processPair (Circuit& c, float makeupDb, float& l
 
 float Compressor::process (float& left, float& right) noexcept
 {
-    auto c = circuit;
-    const auto g = processPair (c, makeup.getNextValue(), left, right);
-    circuit = c;
+    const auto g = processPair (circuit, makeup.getNextValue(), left, right);
     gainReductionDb = g;
     return g;
 }

@@ -238,9 +238,7 @@ forcedinline float Expander::processPair (Circuit& c, float& left, float& right)
 
 float Expander::process (float& left, float& right) noexcept
 {
-    auto c = circuit;
-    const auto g = processPair (c, left, right);
-    circuit = c;
+    const auto g = processPair (circuit, left, right);
     gainReductionDb = g;
     return g;
 }
