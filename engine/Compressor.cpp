@@ -153,6 +153,7 @@ void Compressor::prepare (double newSampleRate)
     fastKeep = 1.0 - fastStep / fastResistance;
     slowStep = subStep / slowCapacitance;
     slowKeep = 1.0 - slowStep / slowResistance;
+    cellsStep = fastStep + slowStep;
     highPassCoefficient = MeanSquareDetector::highPassFor (newSampleRate);
 
     std::fill (std::begin (circuit.envelope), std::end (circuit.envelope), 0.0f);
@@ -224,16 +225,19 @@ forcedinline float Compressor::processPair (Circuit& c, float makeupDb, float& l
     const auto& discharge = *dischargeTable;
     auto fast = c.fastCellVoltage;
     auto slow = c.slowCellVoltage;
+    auto across = drive - (fast + slow);
 
     for (int step = 0; step < 4; ++step)
     {
         // Only one of the paths conducts at a time; the other carries exactly nothing.
-        const auto s = fast + slow;
-        const auto across = drive - s;
         const auto i = across > 0.0 ? std::min (pathCurrentLimit, charge.currentAt (across, c.chargeSegment))
                                     : -std::min (pathCurrentLimit, discharge.currentAt (-across, c.dischargeSegment)) * dischargeShare;
+        // The next voltage across the paths from what the cells keep and what the current adds to both,
+        // so that the next lookup waits on one product and one difference after the current.
+        const auto kept = fast * fastKeep + slow * slowKeep;
         fast = fast * fastKeep + fastStep * i;
         slow = slow * slowKeep + slowStep * i;
+        across = (drive - kept) - cellsStep * i;
     }
 
     c.fastCellVoltage = fast;
