@@ -115,7 +115,8 @@ struct MeanSquareDetector
             highPassIn[c] = x[c];
             highPassOut[c] = y;
             const auto p = y * y;
-            const auto k = envelope[c] < p ? coefficient[0] : coefficient[1];
+            // Attack while rising, release otherwise; picked by index, as a branch here is taken at random.
+            const auto k = coefficient[(std::size_t) ! (envelope[c] < p)];
             envelope[c] = k * (envelope[c] - p) + p;
         }
 
