@@ -227,6 +227,8 @@ forcedinline float Compressor::processPair (Circuit& c, float makeupDb, float& l
     auto slow = c.slowCellVoltage;
     auto across = drive - (fast + slow);
 
+    // Unrolled: the loop's own counting would be a fifth of the sub-steps' instructions.
+#pragma GCC unroll 4
     for (int step = 0; step < 4; ++step)
     {
         // Only one of the paths conducts at a time; the other carries exactly nothing.
