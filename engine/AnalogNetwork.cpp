@@ -84,7 +84,10 @@ void PathTable::buildIndex() noexcept
     firstCell = cellOf (volts[0]);
 
     for (std::size_t j = 1; j < (std::size_t) size; ++j)
+    {
         slopes[j] = (amps[j] - amps[j - 1]) / (volts[j] - volts[j - 1]);
+        intercepts[j] = amps[j - 1] - slopes[j] * volts[j - 1];
+    }
 
     for (std::uint32_t cell = 0; cell < (std::uint32_t) gridCells; ++cell)
     {

@@ -196,6 +196,17 @@ struct PathTable
         return currentAt (voltage);
     }
 
+    // The same again for a caller on a chain of dependent lookups: inside the hinted segment the line is
+    // taken as intercept plus slope times voltage, one product and one sum after the voltage, which
+    // differs from currentAt by rounding only.
+    double currentNear (double voltage, std::size_t& hint) const noexcept
+    {
+        if (hint - 2 < (std::size_t) size - 2 && volts[hint - 1] <= voltage && voltage < volts[hint])
+            return intercepts[hint] + slopes[hint] * voltage;
+
+        return currentAt (voltage, hint);
+    }
+
     std::array<double, size> volts {};
     std::array<double, size> amps {};
 
@@ -241,6 +252,8 @@ private:
     std::uint32_t firstCell = 0;
     // slopes[j]: amperes per volt of the segment ending at entry j, so a lookup needs no division.
     std::array<double, size> slopes {};
+    // intercepts[j]: the current where the segment ending at entry j, carried on, crosses 0 V.
+    std::array<double, size> intercepts {};
     std::array<std::uint16_t, gridCells> gridStart {};
 };
 } // namespace Analog

@@ -232,8 +232,8 @@ forcedinline float Compressor::processPair (Circuit& c, float makeupDb, float& l
     for (int step = 0; step < 4; ++step)
     {
         // Only one of the paths conducts at a time; the other carries exactly nothing.
-        const auto i = across > 0.0 ? std::min (pathCurrentLimit, charge.currentAt (across, c.chargeSegment))
-                                    : -std::min (pathCurrentLimit, discharge.currentAt (-across, c.dischargeSegment)) * dischargeShare;
+        const auto i = across > 0.0 ? std::min (pathCurrentLimit, charge.currentNear (across, c.chargeSegment))
+                                    : -std::min (pathCurrentLimit, discharge.currentNear (-across, c.dischargeSegment)) * dischargeShare;
         // The next voltage across the paths from what the cells keep and what the current adds to both,
         // so that the next lookup waits on one product and one difference after the current.
         const auto kept = fast * fastKeep + slow * slowKeep;

@@ -148,6 +148,35 @@ TEST (Analog, PathTableLookupMatchesTheHalvingSearch)
     }
 }
 
+// The intercept form of the hinted lookup answers as the lookup does, to rounding, wherever its hint
+// stands, on a walk that stays inside segments and on one that jumps across the table.
+TEST (Analog, PathTableInterceptFormMatchesTheLookup)
+{
+    const Analog::PathTable* tables[] { &Voice::Compressor::chargePath(), &Voice::Compressor::dischargePath(),
+                                        &Voice::ControlDiode::table() };
+
+    for (const auto* table : tables)
+    {
+        std::vector<double> walk;
+
+        for (auto v = table->volts.front() * 1.001; v < table->volts.back(); v *= 1.0003)
+            walk.push_back (v);
+
+        for (size_t k = 0; k < table->volts.size(); k += 37)
+            walk.push_back (table->volts[(table->volts.size() - 1 - k) / 2 + 1]);
+
+        walk.insert (walk.end(), { -1.0, 0.0, table->volts.front(), 2.0 * table->volts.back(), table->volts[3] });
+
+        std::size_t hint = 0;
+
+        for (const auto v : walk)
+        {
+            const auto expected = table->currentAt (v);
+            ASSERT_NEAR (table->currentNear (v, hint), expected, 1e-14 * std::abs (expected) + 1e-30) << v << " V";
+        }
+    }
+}
+
 // The detector's and the diode tables' logarithms are worked out without library calls; the detector's
 // must give log10f's result bit for bit, the tables' must stay within a few units of the last place.
 TEST (Analog, InlineLogarithmsMatchTheLibrary)
