@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -55,6 +56,35 @@ void runStage (benchmark::State& state, Stage& stage)
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The same through processBlock in pieces of 512, as the chain runs the stages.
+template <typename Stage>
+void runStageInBlocks (benchmark::State& state, Stage& stage)
+{
+    constexpr int piece = 512;
+    const auto sourceLeft = swellingNoise (1);
+    const auto sourceRight = swellingNoise (2);
+    std::vector<float> left (piece), right (piece);
+    auto reduction = 0.0f;
+
+    for (auto _ : state)
+    {
+        for (int start = 0; start < frames; start += piece)
+        {
+            const auto n = std::min (piece, frames - start);
+            std::copy_n (sourceLeft.begin() + start, n, left.begin());
+            std::copy_n (sourceRight.begin() + start, n, right.begin());
+            reduction += stage.processBlock (left.data(), right.data(), n);
+            benchmark::DoNotOptimize (left.data());
+            benchmark::DoNotOptimize (right.data());
+        }
+    }
+
+    benchmark::DoNotOptimize (reduction);
+    state.SetItemsProcessed (state.iterations() * frames);
+    state.counters["ns/frame"] = benchmark::Counter ((double) state.iterations() * frames,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void expanderFrame (benchmark::State& state)
 {
     Voice::Expander expander;
@@ -65,6 +95,16 @@ void expanderFrame (benchmark::State& state)
 }
 BENCHMARK (expanderFrame);
 
+void expanderBlock (benchmark::State& state)
+{
+    Voice::Expander expander;
+    expander.prepare (sampleRate);
+    expander.setParameters (-40.0f, (float) (1.0 + Voice::Expander::hardwareSlope()), 16.293333f, 141.47f, 60.0f);
+    expander.reset();
+    runStageInBlocks (state, expander);
+}
+BENCHMARK (expanderBlock);
+
 void compressorFrame (benchmark::State& state)
 {
     Voice::Compressor compressor;
@@ -74,6 +114,16 @@ void compressorFrame (benchmark::State& state)
     runStage (state, compressor);
 }
 BENCHMARK (compressorFrame);
+
+void compressorBlock (benchmark::State& state)
+{
+    Voice::Compressor compressor;
+    compressor.prepare (sampleRate);
+    compressor.setParameters (-20.0f, 2.5f, 16.293333f, 100.0f, 6.0f);
+    compressor.reset();
+    runStageInBlocks (state, compressor);
+}
+BENCHMARK (compressorBlock);
 
 void limiterFrame (benchmark::State& state)
 {

@@ -43,8 +43,27 @@ double parallelVoltage (double amps, double ohms) noexcept
     return v;
 }
 
+NaturalLog::NaturalLog()
+{
+    for (int j = 0; j < centreCount; ++j)
+    {
+        // The log of the inverse as stored, so that any rounding of the inverse cancels out.
+        const auto inverse = 1.0 / (1.0 + (j + 0.5) / centreCount);
+        centres[(std::size_t) j] = { inverse, -std::log (inverse) };
+    }
+}
+
+const NaturalLog& naturalLog()
+{
+    static const NaturalLog log;
+    return log;
+}
+
 DiodeWithResistorTable::DiodeWithResistorTable (double ohms)
-    : R (ohms)
+    : ln (naturalLog()),
+      R (ohms),
+      lnSmallestCurrent (std::log (smallestCurrent)),
+      entriesPerNeper ((size - 1) / (decadesSpanned * std::log (10.0)))
 {
     for (int i = 0; i < size; ++i)
     {
@@ -65,7 +84,10 @@ void PathTable::buildIndex() noexcept
     firstCell = cellOf (volts[0]);
 
     for (std::size_t j = 1; j < (std::size_t) size; ++j)
+    {
         slopes[j] = (amps[j] - amps[j - 1]) / (volts[j] - volts[j - 1]);
+        intercepts[j] = amps[j - 1] - slopes[j] * volts[j - 1];
+    }
 
     for (std::uint32_t cell = 0; cell < (std::uint32_t) gridCells; ++cell)
     {

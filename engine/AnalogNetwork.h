@@ -67,6 +67,51 @@ inline double log10Positive (double x) noexcept
     return (octave * ln2High + (octave * ln2Low + lnMantissa)) * log10OfE;
 }
 
+// Natural logarithms of positive normal doubles for the tables' lookups, without a division: the octave
+// from the exponent, the mantissa divided by the nearest of 128 centres by multiplying with its inverse,
+// and a short series for what is left (|r| <= 1/256), within a few units in the last place of a double.
+class NaturalLog
+{
+public:
+    NaturalLog();
+
+    double operator() (double x) const noexcept
+    {
+        std::uint64_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        const auto octave = (double) ((int) (bits >> 52) - 1023);
+        const auto& centre = centres[(std::size_t) ((bits >> (52 - centreBits)) & (centreCount - 1))];
+        bits = (bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
+        double m;
+        std::memcpy (&m, &bits, sizeof (m));
+
+        const auto r = m * centre.inverse - 1.0;
+        const auto r2 = r * r;
+        // log1p (r) to the sixth power of r: the next term is under 3e-18.
+        const auto series = r + r2 * ((-1.0 / 2.0 + r * (1.0 / 3.0)) + r2 * ((-1.0 / 4.0 + r * (1.0 / 5.0)) + r2 * (-1.0 / 6.0)));
+
+        // ln 2 split so that octave * its leading part is exact.
+        constexpr double ln2High = 6.93147180369123816490e-01;
+        constexpr double ln2Low = 1.90821492927058770002e-10;
+        return octave * ln2High + (centre.logarithm + (octave * ln2Low + series));
+    }
+
+private:
+    static constexpr int centreBits = 7;
+    static constexpr int centreCount = 1 << centreBits;
+
+    struct Centre
+    {
+        double inverse;
+        double logarithm;
+    };
+
+    std::array<Centre, centreCount> centres {};
+};
+
+// The shared instance, built on first use.
+const NaturalLog& naturalLog();
+
 // A diode in parallel with a resistor, tabulated as voltage over current on a log scale (1e-13 A to 0.1 A).
 class DiodeWithResistorTable
 {
@@ -78,7 +123,7 @@ public:
         if (! (amps > smallestCurrent))
             return amps * R;
 
-        const auto d = log10Positive (amps / smallestCurrent) / decadesSpanned * (size - 1);
+        const auto d = (ln (amps) - lnSmallestCurrent) * entriesPerNeper;
 
         if (d >= size - 1)
             return parallelVoltage (amps, R);
@@ -93,7 +138,11 @@ private:
     static constexpr double smallestCurrent = 1e-13;
     static constexpr double decadesSpanned = 12.0;
 
+    const NaturalLog& ln;
     double R;
+    double lnSmallestCurrent;
+    // Table entries per neper of current: (size - 1) entries over the span's natural logarithm.
+    double entriesPerNeper;
     std::array<double, size> table {};
 };
 
@@ -147,6 +196,17 @@ struct PathTable
         return currentAt (voltage);
     }
 
+    // The same again for a caller on a chain of dependent lookups: inside the hinted segment the line is
+    // taken as intercept plus slope times voltage, one product and one sum after the voltage, which
+    // differs from currentAt by rounding only.
+    double currentNear (double voltage, std::size_t& hint) const noexcept
+    {
+        if (hint - 2 < (std::size_t) size - 2 && volts[hint - 1] <= voltage && voltage < volts[hint])
+            return intercepts[hint] + slopes[hint] * voltage;
+
+        return currentAt (voltage, hint);
+    }
+
     std::array<double, size> volts {};
     std::array<double, size> amps {};
 
@@ -192,6 +252,8 @@ private:
     std::uint32_t firstCell = 0;
     // slopes[j]: amperes per volt of the segment ending at entry j, so a lookup needs no division.
     std::array<double, size> slopes {};
+    // intercepts[j]: the current where the segment ending at entry j, carried on, crosses 0 V.
+    std::array<double, size> intercepts {};
     std::array<std::uint16_t, gridCells> gridStart {};
 };
 } // namespace Analog

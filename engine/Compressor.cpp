@@ -22,6 +22,8 @@ constexpr double biasResistance = 1000000.0;
 constexpr double inputLoad = 1690.0;
 // Negative supply, in volts.
 constexpr double negativeSupply = -15.0;
+// What the second stage's input draws per volt from the detector: its threshold, bias and load resistors.
+constexpr double secondStageConductance = 1.0 / thresholdResistance + 1.0 / biasResistance + 1.0 / inputLoad;
 
 // Fast timing cell: 1 µF bridged by 100 kΩ.
 constexpr double fastCapacitance = 1e-6;
@@ -71,15 +73,22 @@ double coefficientFor (double milliseconds, double rate) noexcept
 Compressor::Compressor()
     : chargeTable (&chargePath()),
       dischargeTable (&dischargePath()),
-      controlTable (&ControlDiode::table())
+      controlTable (&ControlDiode::table()),
+      feedbackTable (&secondStageFeedback()),
+      gainOf (&powerOfTen())
 {
     hardwareSlope();
 }
 
-double Compressor::secondStage (double volts, double threshold) noexcept
+const Analog::DiodeWithResistorTable& Compressor::secondStageFeedback()
 {
     static const Analog::DiodeWithResistorTable feedback (feedbackResistance);
+    return feedback;
+}
 
+double Compressor::secondStage (double volts, double threshold) noexcept
+{
+    const auto& feedback = secondStageFeedback();
     const auto amps = (threshold - volts) / thresholdResistance + (negativeSupply - volts) / biasResistance
                       - volts / inputLoad;
     return Analog::clampToRails (volts - feedback.voltageFor (amps));
@@ -144,11 +153,12 @@ void Compressor::prepare (double newSampleRate)
     fastKeep = 1.0 - fastStep / fastResistance;
     slowStep = subStep / slowCapacitance;
     slowKeep = 1.0 - slowStep / slowResistance;
+    cellsStep = fastStep + slowStep;
     highPassCoefficient = MeanSquareDetector::highPassFor (newSampleRate);
 
-    std::fill (std::begin (envelope), std::end (envelope), 0.0f);
-    std::fill (std::begin (highPassIn), std::end (highPassIn), 0.0f);
-    std::fill (std::begin (highPassOut), std::end (highPassOut), 0.0f);
+    std::fill (std::begin (circuit.envelope), std::end (circuit.envelope), 0.0f);
+    std::fill (std::begin (circuit.highPassIn), std::end (circuit.highPassIn), 0.0f);
+    std::fill (std::begin (circuit.highPassOut), std::end (circuit.highPassOut), 0.0f);
 
     makeup.reset (newSampleRate, 0.05);
     makeupStarted = false;
@@ -160,15 +170,15 @@ void Compressor::prepare (double newSampleRate)
 void Compressor::settleTimingNetwork() noexcept
 {
     const auto settled = settledTiming (secondStage (silentDetectorVolts, thresholdVolts));
-    slowCellVoltage = settled * slowResistance / settledLeak;
-    fastCellVoltage = settled - slowCellVoltage;
+    circuit.slowCellVoltage = settled * slowResistance / settledLeak;
+    circuit.fastCellVoltage = settled - circuit.slowCellVoltage;
 }
 
 void Compressor::reset() noexcept
 {
-    std::fill (std::begin (envelope), std::end (envelope), 0.0f);
-    std::fill (std::begin (highPassIn), std::end (highPassIn), 0.0f);
-    std::fill (std::begin (highPassOut), std::end (highPassOut), 0.0f);
+    std::fill (std::begin (circuit.envelope), std::end (circuit.envelope), 0.0f);
+    std::fill (std::begin (circuit.highPassIn), std::end (circuit.highPassIn), 0.0f);
+    std::fill (std::begin (circuit.highPassOut), std::end (circuit.highPassOut), 0.0f);
     gainReductionDb = 0.0f;
     settleTimingNetwork();
 }
@@ -184,6 +194,7 @@ void Compressor::setParameters (float threshold, float ratio, float attackMs, fl
     }
 
     thresholdVolts = ((double) threshold - kneeDb) / thresholdDbPerVolt;
+    secondStageOffset = thresholdVolts / thresholdResistance + negativeSupply / biasResistance;
 
     const auto r = std::max (releaseMs, 0.001f) / 100.0f;
     releaseScale = r;
@@ -202,43 +213,56 @@ void Compressor::setParameters (float threshold, float ratio, float attackMs, fl
     makeup.setTargetValue (makeupDb);
 }
 
-float Compressor::process (float& left, float& right) noexcept
+forcedinline float Compressor::processPair (Circuit& c, float makeupDb, float& left, float& right) const noexcept
 {
     const auto levelDb = MeanSquareDetector::levelDb (left, right, highPassCoefficient, envelopeCoefficient,
-                                                      envelope, highPassIn, highPassOut);
-    const auto drive = secondStage (detectorVolts (levelDb), thresholdVolts);
+                                                      c.envelope, c.highPassIn, c.highPassOut);
+    // The second stage as in secondStage, its fixed input currents summed beforehand.
+    const auto volts = detectorVolts (levelDb);
+    const auto stageAmps = secondStageOffset - volts * secondStageConductance;
+    const auto drive = Analog::clampToRails (volts - feedbackTable->voltageFor (stageAmps));
     const auto& charge = *chargeTable;
     const auto& discharge = *dischargeTable;
-    auto fast = fastCellVoltage;
-    auto slow = slowCellVoltage;
+    auto fast = c.fastCellVoltage;
+    auto slow = c.slowCellVoltage;
+    auto across = drive - (fast + slow);
 
+    // Unrolled: the loop's own counting would be a fifth of the sub-steps' instructions.
+#pragma GCC unroll 4
     for (int step = 0; step < 4; ++step)
     {
         // Only one of the paths conducts at a time; the other carries exactly nothing.
-        const auto s = fast + slow;
-        const auto across = drive - s;
-        const auto i = across > 0.0 ? std::min (pathCurrentLimit, charge.currentAt (across, chargeSegment))
-                                    : -std::min (pathCurrentLimit, discharge.currentAt (-across, dischargeSegment)) * dischargeShare;
+        const auto i = across > 0.0 ? std::min (pathCurrentLimit, charge.currentNear (across, c.chargeSegment))
+                                    : -std::min (pathCurrentLimit, discharge.currentNear (-across, c.dischargeSegment)) * dischargeShare;
+        // The next voltage across the paths from what the cells keep and what the current adds to both,
+        // so that the next lookup waits on one product and one difference after the current.
+        const auto kept = fast * fastKeep + slow * slowKeep;
         fast = fast * fastKeep + fastStep * i;
         slow = slow * slowKeep + slowStep * i;
+        across = (drive - kept) - cellsStep * i;
     }
 
-    fastCellVoltage = fast;
-    slowCellVoltage = slow;
+    c.fastCellVoltage = fast;
+    c.slowCellVoltage = slow;
 
-    const auto g = (float) ControlDiode::reductionDb (*controlTable, (fast + slow) * controlGain, controlSegment);
-    gainReductionDb = g;
+    const auto g = (float) ControlDiode::reductionDb (*controlTable, (fast + slow) * controlGain, c.controlSegment);
+    const auto exponent = (makeupDb - g) * 0.05f;
 
-    const auto exponent = (makeup.getNextValue() - g) * 0.05f;
-
-    if (exponent != gainExponent)
+    if (exponent != c.gainExponent)
     {
-        gainExponent = exponent;
-        gain = std::pow (10.0f, exponent);
+        c.gainExponent = exponent;
+        c.gain = (*gainOf) (exponent);
     }
 
-    left *= gain;
-    right *= gain;
+    left *= c.gain;
+    right *= c.gain;
+    return g;
+}
+
+float Compressor::process (float& left, float& right) noexcept
+{
+    const auto g = processPair (circuit, makeup.getNextValue(), left, right);
+    gainReductionDb = g;
     return g;
 }
 
@@ -249,11 +273,31 @@ double Compressor::settledReductionDb (float levelDb) const noexcept
 
 float Compressor::processBlock (float* left, float* right, int numSamples) noexcept
 {
+    auto c = circuit;
     auto largest = 0.0f;
+    auto g = gainReductionDb;
 
-    for (int i = 0; i < numSamples; ++i)
-        largest = std::max (largest, process (left[i], right[i]));
+    if (makeup.isSmoothing())
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            g = processPair (c, makeup.getNextValue(), left[i], right[i]);
+            largest = std::max (largest, g);
+        }
+    }
+    else
+    {
+        const auto makeupDb = makeup.getTargetValue();
 
+        for (int i = 0; i < numSamples; ++i)
+        {
+            g = processPair (c, makeupDb, left[i], right[i]);
+            largest = std::max (largest, g);
+        }
+    }
+
+    circuit = c;
+    gainReductionDb = g;
     return largest;
 }
 } // namespace Voice

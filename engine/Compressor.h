@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AnalogNetwork.h"
+#include "engine/SideChainDetector.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -42,27 +43,44 @@ public:
 
 private:
     void settleTimingNetwork() noexcept;
+    static const Analog::DiodeWithResistorTable& secondStageFeedback();
+
+    // Everything one sample pair carries over to the next.
+    struct Circuit
+    {
+        float envelope[2] { 0.0f, 0.0f };
+        float highPassIn[2] { 0.0f, 0.0f };
+        float highPassOut[2] { 0.0f, 0.0f };
+        double fastCellVoltage = 0.0;
+        double slowCellVoltage = 0.0;
+        // The segments of the two paths and of the control element the last sub-step used.
+        std::size_t chargeSegment = 1;
+        std::size_t dischargeSegment = 1;
+        std::size_t controlSegment = 1;
+        // The last exponent of the output gain and its power of ten: the gain is only recomputed when it moves.
+        float gainExponent = 0.0f;
+        float gain = 1.0f;
+    };
+
+    // One sample pair on a circuit held outside the object, so that a block keeps it in registers.
+    float processPair (Circuit& c, float makeupDb, float& left, float& right) const noexcept;
 
     // Tables shared by every instance, held here so the per-sample path skips the first-use checks.
     const Analog::PathTable* chargeTable;
     const Analog::PathTable* dischargeTable;
     const Analog::PathTable* controlTable;
-    // The segments of the two paths the last sub-step used.
-    std::size_t chargeSegment = 1;
-    std::size_t dischargeSegment = 1;
-    std::size_t controlSegment = 1;
+    const Analog::DiodeWithResistorTable* feedbackTable;
+    const PowerOfTen* gainOf;
 
     double sampleRate = 44100.0;
     double subStep = 1.0 / (4.0 * 44100.0);
     double detectorRate = 44100.0;
     float highPassCoefficient = 0.99f;
     float envelopeCoefficient[2] { 0.0f, 0.0f };
-    float envelope[2] { 0.0f, 0.0f };
-    float highPassIn[2] { 0.0f, 0.0f };
-    float highPassOut[2] { 0.0f, 0.0f };
-    double fastCellVoltage = 0.0;
-    double slowCellVoltage = 0.0;
+    Circuit circuit;
     double thresholdVolts = 0.0;
+    // The second stage's input current apart from what the detector voltage draws.
+    double secondStageOffset = 0.0;
     double controlGain = 1.0;
     double kneeDb = 0.0;
     double releaseScale = 1.0;
@@ -73,11 +91,10 @@ private:
     double fastKeep = 1.0;
     double slowStep = 1.0;
     double slowKeep = 1.0;
+    // Both cells' steps together: what a sub-step's current adds to the voltage across the paths.
+    double cellsStep = 1.0;
     float lastRatio = -1.0f;
     float gainReductionDb = 0.0f;
-    // The last exponent of the output gain and its power of ten: the gain is only recomputed when it moves.
-    float gainExponent = 0.0f;
-    float gain = 1.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> makeup;
     bool makeupStarted = false;
 };

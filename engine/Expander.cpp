@@ -5,6 +5,8 @@
 #include "engine/KneeSearch.h"
 #include "engine/SideChainDetector.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -96,7 +98,8 @@ double kneeFor (double gain) noexcept
 
 Expander::Expander()
     : feedbackTable (&feedbackPair()),
-      controlTable (&ControlDiode::table())
+      controlTable (&ControlDiode::table()),
+      gainOf (&powerOfTen())
 {
     hardwareSlope();
 }
@@ -142,13 +145,13 @@ void Expander::updateStep() noexcept
 
 void Expander::reset() noexcept
 {
-    std::fill (std::begin (envelope), std::end (envelope), 0.0f);
-    std::fill (std::begin (highPassIn), std::end (highPassIn), 0.0f);
-    std::fill (std::begin (highPassOut), std::end (highPassOut), 0.0f);
-    speedUpVoltage = 0.0;
-    holdVoltage = 0.0;
-    bleedVoltage = 0.0;
-    stageVoltage = 0.0;
+    std::fill (std::begin (circuit.envelope), std::end (circuit.envelope), 0.0f);
+    std::fill (std::begin (circuit.highPassIn), std::end (circuit.highPassIn), 0.0f);
+    std::fill (std::begin (circuit.highPassOut), std::end (circuit.highPassOut), 0.0f);
+    circuit.speedUpVoltage = 0.0;
+    circuit.holdVoltage = 0.0;
+    circuit.bleedVoltage = 0.0;
+    circuit.stageVoltage = 0.0;
     gainReductionDb = 0.0f;
 }
 
@@ -191,45 +194,52 @@ float Expander::limitToRange (float g, float r) noexcept
     return g - over * over / (4.0f * w);
 }
 
-float Expander::process (float& left, float& right) noexcept
+forcedinline float Expander::processPair (Circuit& c, float& left, float& right) const noexcept
 {
     const auto levelDb = MeanSquareDetector::levelDb (left, right, highPassCoefficient, envelopeCoefficient,
-                                                      envelope, highPassIn, highPassOut);
+                                                      c.envelope, c.highPassIn, c.highPassOut);
     const auto v = detectorVolts (levelDb);
 
     // The same circuit steps as in firstStage and the timing network's equations, with every division
     // by a fixed resistance or capacitance folded into a factor worked out beforehand.
-    const auto speedUpAmps = (v - speedUpVoltage) * (1.0 / speedUpResistance);
-    speedUpVoltage += speedUpAmps * step.perCapacitance;
+    const auto speedUpAmps = (v - c.speedUpVoltage) * (1.0 / speedUpResistance);
+    c.speedUpVoltage += speedUpAmps * step.perCapacitance;
 
     const auto amps = v * firstStageConductance + speedUpAmps + step.firstStageOffset;
     const auto f = Analog::clampToRails (v + feedbackTable->voltageFor (amps));
-    stageVoltage = f + holdSmoothing * (stageVoltage - f);
+    const auto stage = f + holdSmoothing * (c.stageVoltage - f);
+    c.stageVoltage = stage;
 
-    const auto charged = std::min (holdCeiling, stageVoltage);
+    // The hold capacitor charges at once or lets go; both are worked out, so no branch waits on the comparison.
+    const auto hold = c.holdVoltage;
+    const auto charged = std::min (holdCeiling, stage);
+    const auto released = hold + ((stage - hold) * step.release + (c.bleedVoltage - hold) * step.bleed);
+    const auto held = charged > hold ? charged : released;
+    c.holdVoltage = held;
 
-    if (charged > holdVoltage)
-        holdVoltage = charged;
-    else
-        holdVoltage += (stageVoltage - holdVoltage) * step.release + (bleedVoltage - holdVoltage) * step.bleed;
+    c.bleedVoltage += (held - c.bleedVoltage) * step.bleed - (c.bleedVoltage - negativeSupply) * step.leak;
 
-    bleedVoltage += (holdVoltage - bleedVoltage) * step.bleed - (bleedVoltage - negativeSupply) * step.leak;
-
-    const auto g = limitToRange ((float) ControlDiode::reductionDb (*controlTable, controlVolts (holdVoltage, controlGain)), range);
-    gainReductionDb = g;
+    const auto g = limitToRange ((float) ControlDiode::reductionDb (*controlTable, controlVolts (held, controlGain), c.controlSegment), range);
 
     if (g > 0.0f)
     {
-        if (g != appliedReductionDb)
+        if (g != c.appliedReductionDb)
         {
-            appliedReductionDb = g;
-            gain = std::pow (10.0f, -0.05f * g);
+            c.appliedReductionDb = g;
+            c.gain = (*gainOf) (-0.05f * g);
         }
 
-        left *= gain;
-        right *= gain;
+        left *= c.gain;
+        right *= c.gain;
     }
 
+    return g;
+}
+
+float Expander::process (float& left, float& right) noexcept
+{
+    const auto g = processPair (circuit, left, right);
+    gainReductionDb = g;
     return g;
 }
 
@@ -240,11 +250,18 @@ double Expander::settledReductionDb (float levelDb) const noexcept
 
 float Expander::processBlock (float* left, float* right, int numSamples) noexcept
 {
+    auto c = circuit;
     auto largest = 0.0f;
+    auto g = gainReductionDb;
 
     for (int i = 0; i < numSamples; ++i)
-        largest = std::max (largest, process (left[i], right[i]));
+    {
+        g = processPair (c, left[i], right[i]);
+        largest = std::max (largest, g);
+    }
 
+    circuit = c;
+    gainReductionDb = g;
     return largest;
 }
 } // namespace Voice

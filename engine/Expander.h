@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AnalogNetwork.h"
+#include "engine/SideChainDetector.h"
 
 namespace Voice
 {
@@ -40,6 +41,26 @@ public:
 private:
     void updateStep() noexcept;
 
+    // Everything one sample pair carries over to the next.
+    struct Circuit
+    {
+        float envelope[2] { 0.0f, 0.0f };
+        float highPassIn[2] { 0.0f, 0.0f };
+        float highPassOut[2] { 0.0f, 0.0f };
+        double speedUpVoltage = 0.0;
+        double holdVoltage = 0.0;
+        double bleedVoltage = 0.0;
+        double stageVoltage = 0.0;
+        // The control table's segment the last sample used.
+        std::size_t controlSegment = 1;
+        // The last reduction applied and its gain: the gain is only recomputed when the reduction moves.
+        float appliedReductionDb = 0.0f;
+        float gain = 1.0f;
+    };
+
+    // One sample pair on a circuit held outside the object, so that a block keeps it in registers.
+    float processPair (Circuit& c, float& left, float& right) const noexcept;
+
     // Factors of one sample's step, from the sample rate, the release and the threshold.
     struct Step
     {
@@ -55,6 +76,7 @@ private:
     // Tables shared by every instance, held here so the per-sample path skips the first-use checks.
     const Analog::DiodeWithResistorTable* feedbackTable;
     const Analog::PathTable* controlTable;
+    const PowerOfTen* gainOf;
 
     float range = 60.0f;
     double sampleRate = 44100.0;
@@ -63,21 +85,12 @@ private:
     double detectorRate = 44100.0;
     float highPassCoefficient = 0.99f;
     float envelopeCoefficient[2] { 0.0f, 0.0f };
-    float envelope[2] { 0.0f, 0.0f };
-    float highPassIn[2] { 0.0f, 0.0f };
-    float highPassOut[2] { 0.0f, 0.0f };
-    double speedUpVoltage = 0.0;
-    double holdVoltage = 0.0;
-    double bleedVoltage = 0.0;
-    double stageVoltage = 0.0;
+    Circuit circuit;
     double thresholdVolts = 0.0;
     double controlGain = 1.0;
     double kneeDb = 0.0;
     double releaseScale = 1.0;
     float lastRatio = -1.0f;
     float gainReductionDb = 0.0f;
-    // The last reduction applied and its gain: the gain is only recomputed when the reduction moves.
-    float appliedReductionDb = 0.0f;
-    float gain = 1.0f;
 };
 } // namespace Voice

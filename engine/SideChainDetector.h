@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -44,6 +45,54 @@ inline float detectorLog10 (float x) noexcept
     return z + y * log10Of2High;
 }
 
+// 10^x for the gain cells' gains, within an ulp of powf (10, x) and exactly 1 at 0, without a library call:
+// 2^(n / 64) from a table of 64 steps and its exponent, times a short series for the rest (|r| <= ln 2 / 128).
+class PowerOfTen
+{
+public:
+    PowerOfTen()
+    {
+        for (std::size_t j = 0; j < steps.size(); ++j)
+        {
+            const auto step = std::exp2 ((double) j / (double) steps.size());
+            std::memcpy (&steps[j], &step, sizeof (step));
+        }
+    }
+
+    float operator() (float exponent) const noexcept
+    {
+        constexpr double stepsPerDecade = 64.0 * 3.32192809488736234787;
+        constexpr double nepersPerStep = 0.693147180559945309417 / 64.0;
+        // Adding 1.5 * 2^52 rounds to a whole number of steps, which then sits in the low bits.
+        constexpr double rounder = 6755399441055744.0;
+        constexpr std::uint64_t rounderBits = 0x4338000000000000ULL;
+
+        const auto t = (double) exponent * stepsPerDecade;
+        const auto rounded = t + rounder;
+        std::uint64_t bits;
+        std::memcpy (&bits, &rounded, sizeof (bits));
+        const auto n = (std::int64_t) (bits - rounderBits);
+        const auto r = (t - (rounded - rounder)) * nepersPerStep;
+        const auto r2 = r * r;
+        // exp (r) to the fifth power of r: the next term is under 4e-17.
+        const auto rest = 1.0 + r + r2 * ((1.0 / 2.0 + r * (1.0 / 6.0)) + r2 * (1.0 / 24.0 + r * (1.0 / 120.0)));
+        const auto scaleBits = steps[(std::size_t) (n & 63)] + ((std::uint64_t) (n >> 6) << 52);
+        double scale;
+        std::memcpy (&scale, &scaleBits, sizeof (scale));
+        return (float) (scale * rest);
+    }
+
+private:
+    std::array<std::uint64_t, 64> steps {};
+};
+
+// The shared instance, built on first use.
+inline const PowerOfTen& powerOfTen()
+{
+    static const PowerOfTen p;
+    return p;
+}
+
 // The side chains' shared level detector: a 4.7 ms high-pass, then a mean-square envelope per channel,
 // the louder channel leading.
 struct MeanSquareDetector
@@ -66,11 +115,12 @@ struct MeanSquareDetector
             highPassIn[c] = x[c];
             highPassOut[c] = y;
             const auto p = y * y;
-            const auto k = envelope[c] < p ? coefficient[0] : coefficient[1];
+            // Attack while rising, release otherwise; picked by index, as a branch here is taken at random.
+            const auto k = coefficient[(std::size_t) ! (envelope[c] < p)];
             envelope[c] = k * (envelope[c] - p) + p;
         }
 
-        const auto m = std::max ({ envelope[0], envelope[1], detectorFloor });
+        const auto m = std::max (std::max (envelope[0], envelope[1]), detectorFloor);
         return 10.0f * detectorLog10 (m);
     }
 };

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -147,6 +148,35 @@ TEST (Analog, PathTableLookupMatchesTheHalvingSearch)
     }
 }
 
+// The intercept form of the hinted lookup answers as the lookup does, to rounding, wherever its hint
+// stands, on a walk that stays inside segments and on one that jumps across the table.
+TEST (Analog, PathTableInterceptFormMatchesTheLookup)
+{
+    const Analog::PathTable* tables[] { &Voice::Compressor::chargePath(), &Voice::Compressor::dischargePath(),
+                                        &Voice::ControlDiode::table() };
+
+    for (const auto* table : tables)
+    {
+        std::vector<double> walk;
+
+        for (auto v = table->volts.front() * 1.001; v < table->volts.back(); v *= 1.0003)
+            walk.push_back (v);
+
+        for (size_t k = 0; k < table->volts.size(); k += 37)
+            walk.push_back (table->volts[(table->volts.size() - 1 - k) / 2 + 1]);
+
+        walk.insert (walk.end(), { -1.0, 0.0, table->volts.front(), 2.0 * table->volts.back(), table->volts[3] });
+
+        std::size_t hint = 0;
+
+        for (const auto v : walk)
+        {
+            const auto expected = table->currentAt (v);
+            ASSERT_NEAR (table->currentNear (v, hint), expected, 1e-14 * std::abs (expected) + 1e-30) << v << " V";
+        }
+    }
+}
+
 // The detector's and the diode tables' logarithms are worked out without library calls; the detector's
 // must give log10f's result bit for bit, the tables' must stay within a few units of the last place.
 TEST (Analog, InlineLogarithmsMatchTheLibrary)
@@ -171,6 +201,50 @@ TEST (Analog, InlineLogarithmsMatchTheLibrary)
         EXPECT_EQ (Analog::log10Positive (x), std::log10 (x)) << x;
 
     EXPECT_TRUE (std::isnan (Analog::log10Positive (-1.0)));
+}
+
+// The tables' natural log must stay within a few units in the last place of the library's across every
+// decade the tables span and beyond, at the centres' edges too.
+TEST (Analog, TableLogarithmMatchesTheLibrary)
+{
+    const auto& ln = Analog::naturalLog();
+
+    for (auto x = 1e-20; x < 1e20; x *= 1.000123)
+        ASSERT_NEAR (ln (x), std::log (x), 4e-16 * std::max (1.0, std::abs (std::log (x)))) << x;
+
+    for (int j = 0; j <= 128; ++j)
+    {
+        const auto edge = 1.0 + j / 128.0;
+
+        for (const auto x : { edge, std::nextafter (edge, 0.0), std::nextafter (edge, 3.0), 1e-9 * edge })
+            ASSERT_NEAR (ln (x), std::log (x), 4e-16 * std::max (1.0, std::abs (std::log (x)))) << x;
+    }
+}
+
+// The gain cells' 10^x replaces powf: within one unit in the last place of it over every float exponent
+// from -6 to 2.5 (gains of a millionth to about 300), and exactly 1 for no reduction.
+TEST (Analog, PowerOfTenMatchesPowf)
+{
+    const auto& powerOfTen = Voice::powerOfTen();
+
+    for (const auto& [low, high] : { std::pair { -6.0f, -1e-7f }, std::pair { 1e-7f, 2.5f } })
+    {
+        for (auto x = low; x <= high; x = std::nextafter (x, 3.0f))
+        {
+            const auto expected = std::pow (10.0f, x);
+            const auto actual = powerOfTen (x);
+
+            if (actual != expected)
+            {
+                ASSERT_TRUE (actual == std::nextafter (expected, 0.0f) || actual == std::nextafter (expected, 1e3f)) << x;
+            }
+        }
+    }
+
+    EXPECT_EQ (powerOfTen (0.0f), 1.0f);
+    EXPECT_EQ (powerOfTen (-0.0f), 1.0f);
+    EXPECT_EQ (powerOfTen (1.0f), 10.0f);
+    EXPECT_EQ (powerOfTen (-5.0f), 1e-5f);
 }
 
 TEST (Analog, ControlDiodeReduction)
