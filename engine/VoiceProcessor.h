@@ -273,6 +273,8 @@ private:
     void runInputStage (juce::AudioBuffer<float>& piece, int numChannels, int numSamples) noexcept;
     void delayLikeInputStage (juce::AudioBuffer<float>& piece, int numChannels, int numSamples) noexcept;
 
+    // Resets a stage that was off before it runs again.
+    void activateStage (int stage) noexcept;
     // The reorderable stages over a piece, in place on left and right (two distinct buffers). The
     // block route serves pieces in which nothing fades; the pair route follows every ramp and
     // writes each sample's order fade into fades.

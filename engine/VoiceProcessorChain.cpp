@@ -300,20 +300,7 @@ void VoiceProcessor::runStagesInBlocks (float* left, float* right, int numSample
         }
         else
         {
-            if (! stageActive[stage])
-            {
-                switch (stage)
-                {
-                    case deEsserStage:    deEsser.reset(); break;
-                    case expanderStage:   expander.reset(); break;
-                    case compressorStage: compressor.reset(); break;
-                    case eqStage:         eq.reset(); break;
-                    case limiterStage:    limiter.reset(); break;
-                    default: break;
-                }
-
-                stageActive[stage] = true;
-            }
+            activateStage (stage);
 
             auto reduction = 0.0f;
 
@@ -334,6 +321,25 @@ void VoiceProcessor::runStagesInBlocks (float* left, float* right, int numSample
             for (int i = 0; i < numSamples; ++i)
                 eqCapture[(size_t) i] = 0.5f * (left[i] + right[i]);
     }
+}
+
+void VoiceProcessor::activateStage (int stage) noexcept
+{
+    if (stageActive[stage])
+        return;
+
+    // A stage coming back starts from rest, not from the state it was left in.
+    switch (stage)
+    {
+        case deEsserStage:    deEsser.reset(); break;
+        case expanderStage:   expander.reset(); break;
+        case compressorStage: compressor.reset(); break;
+        case eqStage:         eq.reset(); break;
+        case limiterStage:    limiter.reset(); break;
+        default: break;
+    }
+
+    stageActive[stage] = true;
 }
 
 void VoiceProcessor::runStagesPairByPair (float* left, float* right, float* fades, int numSamples,
@@ -382,20 +388,7 @@ void VoiceProcessor::runStagesPairByPair (float* left, float* right, float* fade
             }
             else
             {
-                if (! stageActive[stage])
-                {
-                    switch (stage)
-                    {
-                        case deEsserStage:    deEsser.reset(); break;
-                        case expanderStage:   expander.reset(); break;
-                        case compressorStage: compressor.reset(); break;
-                        case eqStage:         eq.reset(); break;
-                        case limiterStage:    limiter.reset(); break;
-                        default: break;
-                    }
-
-                    stageActive[stage] = true;
-                }
+                activateStage (stage);
 
                 float y[2] { x[0], x[1] };
                 auto reduction = 0.0f;
