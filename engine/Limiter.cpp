@@ -542,16 +542,17 @@ namespace
         power[i] = detectorPower;
     }
 
-    // Levels, knee and target, and the input clip.
+    // The levels over threshold, then the knee's target for each, and the input clip.
+    for (int i = 0; i < numSamples; ++i)
+        target[i] = (float) decibelsOfPower (power[i]) - thresholdNow[i];
+
+    levelOverDb = target[numSamples - 1];
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto overThreshold = (float) decibelsOfPower (power[i]) - thresholdNow[i];
-        target[i] = reductionTarget (overThreshold, kneeNow[i], slopeNow[i]);
+        target[i] = reductionTarget (target[i], kneeNow[i], slopeNow[i]);
         left[i] = softClip (left[i], inputKnee, inputRail);
         right[i] = softClip (right[i], inputKnee, inputRail);
-
-        if (i == numSamples - 1)
-            levelOverDb = overThreshold;
     }
 
     for (int i = 0; i < numSamples; ++i)
@@ -563,15 +564,22 @@ namespace
 
     for (int i = 0; i < numSamples; ++i)
     {
+        if (reduction[i] > 0.0f)
+        {
+            target[i] = tenToThe (-0.05f * reduction[i]);
+            lastReduced = i;
+        }
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
         auto l = left[i];
         auto r = right[i];
 
         if (reduction[i] > 0.0f)
         {
-            const auto gain = tenToThe (-0.05f * reduction[i]);
-            l *= gain;
-            r *= gain;
-            lastReduced = i;
+            l *= target[i];
+            r *= target[i];
         }
 
         l = softClip (l, outputKnee, outputRail);
