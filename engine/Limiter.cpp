@@ -509,7 +509,7 @@ namespace
 {
     float kneeNow[stretch], thresholdNow[stretch], slopeNow[stretch];
     double power[stretch];
-    float target[stretch], reduction[stretch], peak[stretch], required[stretch];
+    float target[stretch], reduction[stretch], gain[stretch], peak[stretch], required[stretch];
 
     // The parameter glides. Once a step leaves all three where they were, every later step does too.
     for (int i = 0; i < numSamples; ++i)
@@ -566,7 +566,7 @@ namespace
     {
         if (reduction[i] > 0.0f)
         {
-            target[i] = tenToThe (-0.05f * reduction[i]);
+            gain[i] = tenToThe (-0.05f * reduction[i]);
             lastReduced = i;
         }
     }
@@ -578,8 +578,8 @@ namespace
 
         if (reduction[i] > 0.0f)
         {
-            l *= target[i];
-            r *= target[i];
+            l *= gain[i];
+            r *= gain[i];
         }
 
         l = softClip (l, outputKnee, outputRail);
