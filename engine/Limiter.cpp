@@ -325,14 +325,18 @@ void Limiter::setParameters (float newThreshold, float knee, float ratioPosition
         setRelease (releaseMs);
 }
 
-[[gnu::always_inline]] inline float Limiter::processPair (float& left, float& right) noexcept
+[[gnu::always_inline]] inline void Limiter::smoothParameters() noexcept
 {
     const auto a = parameterSmoothing;
     softKneeSmoothed = a * (softKneeSmoothed - softKnee) + softKnee;
     thresholdSmoothed = a * (thresholdSmoothed - threshold) + threshold;
     slopeSmoothed = a * (slopeSmoothed - slope) + slope;
+}
 
-    float x[2] { left, right };
+// The detector's high-pass on both channels; returns the pair's power.
+[[gnu::always_inline]] inline double Limiter::detectorInput (float left, float right) noexcept
+{
+    const float x[2] { left, right };
     double power = 0.0;
 
     for (int c = 0; c < 2; ++c)
@@ -343,6 +347,12 @@ void Limiter::setParameters (float newThreshold, float knee, float ratioPosition
         power += 0.5 * y * y;
     }
 
+    return power;
+}
+
+// Moves the release capacitor and the detector's power on by one sample.
+[[gnu::always_inline]] inline void Limiter::stepRelease (double power) noexcept
+{
     // The control current charges the release capacitor while the signal is above the detector's
     // level and discharges it, at most by the release current, while it is below.
     const auto ratio = power / detectorPower;
@@ -392,44 +402,55 @@ void Limiter::setParameters (float newThreshold, float knee, float ratioPosition
     const auto q = power + powerDecay * (detectorPower - power);
     const auto change = voltageToLog * (v - vStart);
     detectorPower = std::max (smallestPower, q * (std::abs (change) <= smallExponent ? smallExp (change) : std::exp (change)));
-    levelOverDb = (float) decibelsOfPower (detectorPower) - thresholdSmoothed;
+}
 
-    for (auto& sample : x)
-        sample = softClip (sample, inputKnee, inputRail);
-
-    const auto over = std::max (0.0f, levelOverDb);
+// The reduction the knee and the ratio ask for at a level over threshold.
+[[gnu::always_inline]] inline float Limiter::reductionTarget (float overThreshold, float knee, float slopeNow) const noexcept
+{
+    const auto over = std::max (0.0f, overThreshold);
     auto level = over;
 
     // Switching the knee crossfades the two curves as the smoothed switch moves.
-    if (softKneeSmoothed >= 1e-4f)
-        level = over + softKneeSmoothed * (LimiterKnee::soft (*kneeTable, levelOverDb) - over);
+    if (knee >= 1e-4f)
+        level = over + knee * (LimiterKnee::soft (*kneeTable, overThreshold) - over);
 
-    const auto target = slopeSmoothed * level;
+    return slopeNow * level;
+}
+
+// The gain reduction's glide towards the target; returns the new reduction.
+[[gnu::always_inline]] inline float Limiter::stepReduction (float target) noexcept
+{
     auto g = target + reductionSmoothing * (gainReductionDb - target);
 
     if (g < 1e-6f)
         g = 0.0f;
 
     gainReductionDb = g;
+    return g;
+}
 
-    if (g > 0.0f)
-    {
-        if (g != appliedReductionDb)
-        {
-            appliedReductionDb = g;
-            reductionGain = tenToThe (-0.05f * g);
-        }
+namespace
+{
+// The peak stage's reduction for a pair whose larger magnitude is peak.
+[[gnu::always_inline]] inline float requiredPeakReduction (float peak) noexcept
+{
+    return peak > Limiter::peakThreshold ? 20.0f * std::log10 (std::max (1e-6f, peak)) + 0.3f : 0.0f;
+}
 
-        x[0] *= reductionGain;
-        x[1] *= reductionGain;
-    }
+// The peak stage's gain for a held reduction above 0, on a pair whose larger magnitude is peak.
+[[gnu::always_inline]] inline void applyPeakReduction (float& left, float& right, float holdDb, float peak) noexcept
+{
+    const auto gain = std::min (tenToThe (-0.05f * holdDb), Limiter::peakThreshold / std::max (1e-9f, peak));
 
-    for (auto& sample : x)
-        sample = softClip (sample, outputKnee, outputRail);
+    // peak * (ceiling / peak) can round one step above the ceiling; the ceiling is a promise.
+    left = std::clamp (left * gain, -Limiter::peakThreshold, Limiter::peakThreshold);
+    right = std::clamp (right * gain, -Limiter::peakThreshold, Limiter::peakThreshold);
+}
+} // namespace
 
-    const auto peak = std::max (std::abs (x[0]), std::abs (x[1]));
-    const auto required = peak > peakThreshold ? 20.0f * std::log10 (std::max (1e-6f, peak)) + 0.3f : 0.0f;
-
+// The peak stage's hold and release; returns the held reduction.
+[[gnu::always_inline]] inline float Limiter::stepPeakHold (float required) noexcept
+{
     if (required >= peakHoldDb)
     {
         peakHoldDb = required;
@@ -447,18 +468,145 @@ void Limiter::setParameters (float newThreshold, float knee, float ratioPosition
             peakHoldDb = 0.0f;
     }
 
-    if (peakHoldDb > 0.0f)
-    {
-        const auto gain = std::min (tenToThe (-0.05f * peakHoldDb), peakThreshold / std::max (1e-9f, peak));
+    return peakHoldDb;
+}
 
-        // peak * (ceiling / peak) can round one step above the ceiling; the ceiling is a promise.
-        for (auto& sample : x)
-            sample = std::clamp (sample * gain, -peakThreshold, peakThreshold);
+[[gnu::always_inline]] inline float Limiter::processPair (float& left, float& right) noexcept
+{
+    smoothParameters();
+    stepRelease (detectorInput (left, right));
+    levelOverDb = (float) decibelsOfPower (detectorPower) - thresholdSmoothed;
+
+    float x[2] { softClip (left, inputKnee, inputRail), softClip (right, inputKnee, inputRail) };
+    const auto g = stepReduction (reductionTarget (levelOverDb, softKneeSmoothed, slopeSmoothed));
+
+    if (g > 0.0f)
+    {
+        if (g != appliedReductionDb)
+        {
+            appliedReductionDb = g;
+            reductionGain = tenToThe (-0.05f * g);
+        }
+
+        x[0] *= reductionGain;
+        x[1] *= reductionGain;
     }
+
+    for (auto& sample : x)
+        sample = softClip (sample, outputKnee, outputRail);
+
+    const auto peak = std::max (std::abs (x[0]), std::abs (x[1]));
+
+    if (stepPeakHold (requiredPeakReduction (peak)) > 0.0f)
+        applyPeakReduction (x[0], x[1], peakHoldDb, peak);
 
     left = x[0];
     right = x[1];
     return g + peakHoldDb;
+}
+
+[[gnu::always_inline]] inline float Limiter::processStretch (float* left, float* right, int numSamples, float largest) noexcept
+{
+    float kneeNow[stretch], thresholdNow[stretch], slopeNow[stretch];
+    double power[stretch];
+    float target[stretch], reduction[stretch], gain[stretch], peak[stretch], required[stretch];
+
+    // The parameter glides. Once a step leaves all three where they were, every later step does too.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto kneeBefore = softKneeSmoothed;
+        const auto thresholdBefore = thresholdSmoothed;
+        const auto slopeBefore = slopeSmoothed;
+        smoothParameters();
+        kneeNow[i] = softKneeSmoothed;
+        thresholdNow[i] = thresholdSmoothed;
+        slopeNow[i] = slopeSmoothed;
+
+        if (kneeBefore == softKneeSmoothed && thresholdBefore == thresholdSmoothed && slopeBefore == slopeSmoothed)
+        {
+            std::fill (kneeNow + i + 1, kneeNow + numSamples, softKneeSmoothed);
+            std::fill (thresholdNow + i + 1, thresholdNow + numSamples, thresholdSmoothed);
+            std::fill (slopeNow + i + 1, slopeNow + numSamples, slopeSmoothed);
+            break;
+        }
+    }
+
+    // The detector's high-pass, on the samples as they come in: the input clip is not in its path.
+    for (int i = 0; i < numSamples; ++i)
+        power[i] = detectorInput (left[i], right[i]);
+
+    // The release network; the detector's power after each sample takes the place of its input power.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        stepRelease (power[i]);
+        power[i] = detectorPower;
+    }
+
+    // The levels over threshold, then the knee's target for each, and the input clip.
+    for (int i = 0; i < numSamples; ++i)
+        target[i] = (float) decibelsOfPower (power[i]) - thresholdNow[i];
+
+    levelOverDb = target[numSamples - 1];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        target[i] = reductionTarget (target[i], kneeNow[i], slopeNow[i]);
+        left[i] = softClip (left[i], inputKnee, inputRail);
+        right[i] = softClip (right[i], inputKnee, inputRail);
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        reduction[i] = stepReduction (target[i]);
+
+    // The reduction's gain, worked out afresh for every sample: the same gain process() keeps from the
+    // last sample with that reduction.
+    auto lastReduced = -1;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (reduction[i] > 0.0f)
+        {
+            gain[i] = tenToThe (-0.05f * reduction[i]);
+            lastReduced = i;
+        }
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto l = left[i];
+        auto r = right[i];
+
+        if (reduction[i] > 0.0f)
+        {
+            l *= gain[i];
+            r *= gain[i];
+        }
+
+        l = softClip (l, outputKnee, outputRail);
+        r = softClip (r, outputKnee, outputRail);
+        left[i] = l;
+        right[i] = r;
+        peak[i] = std::max (std::abs (l), std::abs (r));
+        required[i] = requiredPeakReduction (peak[i]);
+    }
+
+    if (lastReduced >= 0 && reduction[lastReduced] != appliedReductionDb)
+    {
+        appliedReductionDb = reduction[lastReduced];
+        reductionGain = tenToThe (-0.05f * appliedReductionDb);
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto holdDb = stepPeakHold (required[i]);
+
+        if (holdDb > 0.0f)
+            applyPeakReduction (left[i], right[i], holdDb, peak[i]);
+
+        largest = std::max (largest, reduction[i] + holdDb);
+    }
+
+    return largest;
 }
 
 float Limiter::process (float& left, float& right) noexcept
@@ -470,8 +618,8 @@ float Limiter::processBlock (float* left, float* right, int numSamples) noexcept
 {
     auto largest = 0.0f;
 
-    for (int i = 0; i < numSamples; ++i)
-        largest = std::max (largest, processPair (left[i], right[i]));
+    for (int start = 0; start < numSamples; start += stretch)
+        largest = processStretch (left + start, right + start, std::min (stretch, numSamples - start), largest);
 
     return largest;
 }

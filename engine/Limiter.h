@@ -66,8 +66,21 @@ private:
     inline double decibelsOfPower (double power) const noexcept;
 
     void setRelease (float releaseMs) noexcept;
-    // The body of process(), which processBlock() takes in line (GCC and Clang only do so when told to).
+    // The body of process(), built from the steps below.
     inline float processPair (float& left, float& right) noexcept;
+    // processBlock() over a stretch of at most `stretch` pairs, one step at a time over the whole stretch:
+    // only the recurrences run sample after sample, and the work that hangs off them runs in loops whose
+    // iterations overlap.
+    static constexpr int stretch = 64;
+    inline float processStretch (float* left, float* right, int numSamples, float largest) noexcept;
+
+    // The steps of one sample, each as process() takes it.
+    inline void smoothParameters() noexcept;
+    inline double detectorInput (float left, float right) noexcept;
+    inline void stepRelease (double power) noexcept;
+    inline float reductionTarget (float overThreshold, float knee, float slopeNow) const noexcept;
+    inline float stepReduction (float target) noexcept;
+    inline float stepPeakHold (float required) noexcept;
 
     // The soft knee's table, held here so the per-sample path skips the first-use check.
     const std::vector<float>* kneeTable;

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -250,6 +253,82 @@ TEST (Limiter, SwitchingTheKneeWhileReducingGlides)
     const auto moved = 1.0 - (tau1 * std::exp (-t / tau1) - tau2 * std::exp (-t / tau2)) / (tau1 - tau2);
     EXPECT_NEAR (reductions[(size_t) (t * sampleRate)], 6.0 + (11.78 - 6.0) * moved, 0.02);
     EXPECT_NEAR (reductions.back(), 11.78f, 0.01f);
+}
+
+// processBlock in runs of every length around its internal stretch, with process() pairs between the runs
+// and the settings moving now and then, against process() alone: outputs, largest reductions and levels
+// bit for bit, through quiet, heavy clipping, the peak stage, silence, and NaN and infinity at the end.
+TEST (Limiter, BlocksOfAnyLengthMatchPairs)
+{
+    std::mt19937 random (11);
+    std::normal_distribution<float> noise (0.0f, 0.3f);
+    std::vector<float> left, right;
+
+    const auto add = [&] (int count, const std::function<float (int)>& level)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            left.push_back (level (i) * noise (random));
+            right.push_back (level (i) * noise (random));
+        }
+    };
+
+    add (12000, [] (int) { return 0.003f; });
+    add (24000, [] (int i) { return std::pow (10.0f, (-40.0f + 60.0f * (float) i / 24000.0f) / 20.0f); });
+    add (12000, [] (int) { return 0.0f; });
+    add (12000, [] (int i) { return 3.0f * std::sin ((float) i * 0.01f); });
+    add (24000, [] (int) { return 0.05f; });
+    left.insert (left.end(), { std::numeric_limits<float>::quiet_NaN(), 1.0f, std::numeric_limits<float>::infinity(), 0.5f });
+    right.insert (right.end(), { 0.5f, std::numeric_limits<float>::quiet_NaN(), -1.0f, -std::numeric_limits<float>::infinity() });
+    add (300, [] (int) { return 0.5f; });
+
+    struct Settings
+    {
+        float threshold, knee, ratioPosition, releaseMs;
+    };
+    const Settings settings[] { { -20.0f, softKnee, unitSlopePosition, 90.0f },
+                                { -6.0f, hardKnee, 0.4f, 20.0f },
+                                { -30.0f, softKnee, 0.9f, 300.0f },
+                                { -12.0f, softKnee, unitSlopePosition, 90.0f } };
+    const int runLengths[] { 1, 63, 64, 65, 127, 200, 7, 512, 3, 129, 1000 };
+
+    auto pairs = makeLimiter (-20.0f, softKnee, unitSlopePosition);
+    auto blocks = makeLimiter (-20.0f, softKnee, unitSlopePosition);
+    const auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; };
+    auto pairLeft = left, pairRight = right;
+    auto run = 0;
+
+    for (size_t start = 0; start < left.size(); ++run)
+    {
+        if (run % 23 == 22)
+        {
+            const auto& s = settings[(size_t) (run / 23) % std::size (settings)];
+            pairs.setParameters (s.threshold, s.knee, s.ratioPosition, s.releaseMs);
+            blocks.setParameters (s.threshold, s.knee, s.ratioPosition, s.releaseMs);
+        }
+
+        const auto n = std::min ((size_t) runLengths[(size_t) run % std::size (runLengths)], left.size() - start);
+        auto largest = 0.0f;
+
+        for (size_t i = start; i < start + n; ++i)
+            largest = std::max (largest, pairs.process (pairLeft[i], pairRight[i]));
+
+        ASSERT_TRUE (sameBits (largest, blocks.processBlock (left.data() + start, right.data() + start, (int) n))) << start;
+        ASSERT_TRUE (sameBits (pairs.overDb(), blocks.overDb())) << start;
+        start += n;
+
+        // A few pairs through process() on the block instance too, so what processBlock leaves behind is used.
+        for (size_t i = start; i < std::min (start + 5, left.size()); ++i)
+            ASSERT_TRUE (sameBits (pairs.process (pairLeft[i], pairRight[i]), blocks.process (left[i], right[i]))) << i;
+
+        start = std::min (start + 5, left.size());
+    }
+
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        ASSERT_TRUE (sameBits (pairLeft[i], left[i])) << i;
+        ASSERT_TRUE (sameBits (pairRight[i], right[i])) << i;
+    }
 }
 
 TEST (Limiter, ResetClearsTheLevelAboveThreshold)
