@@ -134,6 +134,15 @@ void limiterFrame (benchmark::State& state)
 }
 BENCHMARK (limiterFrame);
 
+void limiterBlock (benchmark::State& state)
+{
+    Voice::Limiter limiter;
+    limiter.setParameters (-12.0f, 1.0f, 0.790005f, 90.0f);
+    limiter.prepare (sampleRate);
+    runStageInBlocks (state, limiter);
+}
+BENCHMARK (limiterBlock);
+
 // What a change of ratio costs on the audio thread: the knee search of the calibration.
 void compressorRatioChange (benchmark::State& state)
 {
