@@ -213,14 +213,16 @@ void Compressor::setParameters (float threshold, float ratio, float attackMs, fl
     makeup.setTargetValue (makeupDb);
 }
 
-forcedinline float Compressor::processPair (Circuit& c, float makeupDb, float& left, float& right) const noexcept
+forcedinline double Compressor::driveFor (float levelDb) const noexcept
 {
-    const auto levelDb = MeanSquareDetector::levelDb (left, right, highPassCoefficient, envelopeCoefficient,
-                                                      c.envelope, c.highPassIn, c.highPassOut);
     // The second stage as in secondStage, its fixed input currents summed beforehand.
     const auto volts = detectorVolts (levelDb);
     const auto stageAmps = secondStageOffset - volts * secondStageConductance;
-    const auto drive = Analog::clampToRails (volts - feedbackTable->voltageFor (stageAmps));
+    return Analog::clampToRails (volts - feedbackTable->voltageFor (stageAmps));
+}
+
+forcedinline double Compressor::stepNetwork (Circuit& c, double drive) const noexcept
+{
     const auto& charge = *chargeTable;
     const auto& discharge = *dischargeTable;
     auto fast = c.fastCellVoltage;
@@ -244,9 +246,17 @@ forcedinline float Compressor::processPair (Circuit& c, float makeupDb, float& l
 
     c.fastCellVoltage = fast;
     c.slowCellVoltage = slow;
+    return fast + slow;
+}
 
-    const auto g = (float) ControlDiode::reductionDb (*controlTable, (fast + slow) * controlGain, c.controlSegment);
-    const auto exponent = (makeupDb - g) * 0.05f;
+forcedinline float Compressor::reductionFor (double network, std::size_t& controlSegment) const noexcept
+{
+    return (float) ControlDiode::reductionDb (*controlTable, network * controlGain, controlSegment);
+}
+
+forcedinline float Compressor::gainFor (Circuit& c, float makeupDb, float reduction) const noexcept
+{
+    const auto exponent = (makeupDb - reduction) * 0.05f;
 
     if (exponent != c.gainExponent)
     {
@@ -254,8 +264,17 @@ forcedinline float Compressor::processPair (Circuit& c, float makeupDb, float& l
         c.gain = (*gainOf) (exponent);
     }
 
-    left *= c.gain;
-    right *= c.gain;
+    return c.gain;
+}
+
+forcedinline float Compressor::processPair (Circuit& c, float makeupDb, float& left, float& right) const noexcept
+{
+    const auto levelDb = MeanSquareDetector::levelDb (left, right, highPassCoefficient, envelopeCoefficient,
+                                                      c.envelope, c.highPassIn, c.highPassOut);
+    const auto g = reductionFor (stepNetwork (c, driveFor (levelDb)), c.controlSegment);
+    const auto gain = gainFor (c, makeupDb, g);
+    left *= gain;
+    right *= gain;
     return g;
 }
 
@@ -273,31 +292,60 @@ double Compressor::settledReductionDb (float levelDb) const noexcept
 
 float Compressor::processBlock (float* left, float* right, int numSamples) noexcept
 {
+    // Each stretch goes through the per-pair steps one step at a time, so that only the detector and the
+    // timing network wait on the sample before; the logarithms, the second stage, the reductions and the
+    // gains of a stretch are worked out side by side.
+    constexpr int stretch = 64;
+    float level[stretch];
+    double voltage[stretch];
+    float reduction[stretch];
+    float makeupDb[stretch];
+
     auto c = circuit;
     auto largest = 0.0f;
-    auto g = gainReductionDb;
 
-    if (makeup.isSmoothing())
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            g = processPair (c, makeup.getNextValue(), left[i], right[i]);
-            largest = std::max (largest, g);
-        }
-    }
-    else
-    {
-        const auto makeupDb = makeup.getTargetValue();
+        const auto n = std::min (stretch, numSamples - start);
+        auto* l = left + start;
+        auto* r = right + start;
 
-        for (int i = 0; i < numSamples; ++i)
+        MeanSquareDetector::meanSquares (l, r, n, highPassCoefficient, envelopeCoefficient, c.envelope,
+                                         c.highPassIn, c.highPassOut, level);
+
+        for (int i = 0; i < n; ++i)
+            voltage[i] = driveFor (MeanSquareDetector::decibels (level[i]));
+
+        for (int i = 0; i < n; ++i)
+            voltage[i] = stepNetwork (c, voltage[i]);
+
+        for (int i = 0; i < n; ++i)
         {
-            g = processPair (c, makeupDb, left[i], right[i]);
-            largest = std::max (largest, g);
+            reduction[i] = reductionFor (voltage[i], c.controlSegment);
+            largest = std::max (largest, reduction[i]);
         }
+
+        if (makeup.isSmoothing())
+        {
+            for (int i = 0; i < n; ++i)
+                makeupDb[i] = makeup.getNextValue();
+        }
+        else
+        {
+            std::fill_n (makeupDb, n, makeup.getTargetValue());
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto gain = gainFor (c, makeupDb[i], reduction[i]);
+            l[i] *= gain;
+            r[i] *= gain;
+        }
+
+        gainReductionDb = reduction[n - 1];
     }
 
     circuit = c;
-    gainReductionDb = g;
     return largest;
 }
 } // namespace Voice
