@@ -292,60 +292,45 @@ double Compressor::settledReductionDb (float levelDb) const noexcept
 
 float Compressor::processBlock (float* left, float* right, int numSamples) noexcept
 {
-    // Each stretch goes through the per-pair steps one step at a time, so that only the detector and the
-    // timing network wait on the sample before; the logarithms, the second stage, the reductions and the
-    // gains of a stretch are worked out side by side.
-    constexpr int stretch = 64;
-    float level[stretch];
-    double voltage[stretch];
-    float reduction[stretch];
-    float makeupDb[stretch];
+    // Every sample's work is one long dependent chain, of which only the detector and the timing network
+    // carry over to the next sample. So the three parts of a sample run in the same loop but on different
+    // samples: the detector and the second stage ahead, the network behind them, and the reduction and the
+    // gain behind that, each part on values the loop finished a few samples before. The processor then
+    // overlaps the network's chain with the independent work around it.
+    constexpr int lag = 4;
+    constexpr int ringSize = 8;
+    constexpr int ringMask = ringSize - 1;
+    static_assert (ringSize > lag);
+    double drives[ringSize];
+    double networks[ringSize];
 
     auto c = circuit;
     auto largest = 0.0f;
+    auto g = gainReductionDb;
+    const auto smoothing = makeup.isSmoothing();
+    const auto makeupTarget = makeup.getTargetValue();
 
-    for (int start = 0; start < numSamples; start += stretch)
+    for (int t = 0; t < numSamples + 2 * lag; ++t)
     {
-        const auto n = std::min (stretch, numSamples - start);
-        auto* l = left + start;
-        auto* r = right + start;
+        if (t < numSamples)
+            drives[t & ringMask] = driveFor (MeanSquareDetector::levelDb (left[t], right[t], highPassCoefficient, envelopeCoefficient,
+                                                                          c.envelope, c.highPassIn, c.highPassOut));
 
-        MeanSquareDetector::meanSquares (l, r, n, highPassCoefficient, envelopeCoefficient, c.envelope,
-                                         c.highPassIn, c.highPassOut, level);
+        if (const auto u = t - lag; u >= 0 && u < numSamples)
+            networks[u & ringMask] = stepNetwork (c, drives[u & ringMask]);
 
-        for (int i = 0; i < n; ++i)
-            voltage[i] = driveFor (MeanSquareDetector::decibels (level[i]));
-
-        for (int i = 0; i < n; ++i)
-            voltage[i] = stepNetwork (c, voltage[i]);
-
-        for (int i = 0; i < n; ++i)
+        if (const auto w = t - 2 * lag; w >= 0)
         {
-            reduction[i] = reductionFor (voltage[i], c.controlSegment);
-            largest = std::max (largest, reduction[i]);
+            g = reductionFor (networks[w & ringMask], c.controlSegment);
+            largest = std::max (largest, g);
+            const auto gain = gainFor (c, smoothing ? makeup.getNextValue() : makeupTarget, g);
+            left[w] *= gain;
+            right[w] *= gain;
         }
-
-        if (makeup.isSmoothing())
-        {
-            for (int i = 0; i < n; ++i)
-                makeupDb[i] = makeup.getNextValue();
-        }
-        else
-        {
-            std::fill_n (makeupDb, n, makeup.getTargetValue());
-        }
-
-        for (int i = 0; i < n; ++i)
-        {
-            const auto gain = gainFor (c, makeupDb[i], reduction[i]);
-            l[i] *= gain;
-            r[i] *= gain;
-        }
-
-        gainReductionDb = reduction[n - 1];
     }
 
     circuit = c;
+    gainReductionDb = g;
     return largest;
 }
 } // namespace Voice
