@@ -186,14 +186,10 @@ struct PathTable
     // last call in hint (any value to start with) and only searches when the voltage has left it.
     double currentAt (double voltage, std::size_t& hint) const noexcept
     {
-        // Segment 1 is left to the full lookup, which treats voltages up to the first entry on their own.
-        if (hint - 2 < (std::size_t) size - 2 && volts[hint - 1] <= voltage && voltage < volts[hint])
+        if (holds (hint, voltage))
             return amps[hint - 1] + slopes[hint] * (voltage - volts[hint - 1]);
 
-        if (voltage > volts[0] && voltage < volts[(std::size_t) size - 1])
-            hint = firstEntryAbove (voltage);
-
-        return currentAt (voltage);
+        return currentAfterMove (voltage, hint);
     }
 
     // The same again for a caller on a chain of dependent lookups: inside the hinted segment the line is
@@ -201,10 +197,10 @@ struct PathTable
     // differs from currentAt by rounding only.
     double currentNear (double voltage, std::size_t& hint) const noexcept
     {
-        if (hint - 2 < (std::size_t) size - 2 && volts[hint - 1] <= voltage && voltage < volts[hint])
+        if (holds (hint, voltage))
             return intercepts[hint] + slopes[hint] * voltage;
 
-        return currentAt (voltage, hint);
+        return currentAfterMove (voltage, hint);
     }
 
     std::array<double, size> volts {};
@@ -219,6 +215,36 @@ private:
     static constexpr int cellShift = 16;
 
     static double currentOfEntry (int k) noexcept;
+
+    // Whether the voltage lies in the hinted segment. Segment 1 is left to the full lookup, which treats
+    // voltages up to the first entry on their own.
+    bool holds (std::size_t hint, double voltage) const noexcept
+    {
+        return hint - 2 < (std::size_t) size - 2 && volts[hint - 1] <= voltage && voltage < volts[hint];
+    }
+
+    // currentAt for a voltage outside the hinted segment: a voltage that moved on by one segment, as it
+    // mostly does, is found next to the hint, any other by the index; the answer is the full lookup's.
+    double currentAfterMove (double voltage, std::size_t& hint) const noexcept
+    {
+        constexpr auto last = (std::size_t) size - 1;
+
+        if (! (voltage > volts[0] && voltage < volts[last]))
+            return currentAt (voltage);
+
+        std::size_t j;
+
+        if (hint - 1 < last - 1 && volts[hint] <= voltage && voltage < volts[hint + 1])
+            j = hint + 1;
+        else if (hint - 2 < last - 1 && volts[hint - 2] <= voltage && voltage < volts[hint - 1])
+            j = hint - 1;
+        else
+            j = firstEntryAbove (voltage);
+
+        hint = j;
+        return amps[j - 1] + slopes[j] * (voltage - volts[j - 1]);
+    }
+
     void buildIndex() noexcept;
 
     static std::uint32_t cellOf (double v) noexcept

@@ -213,14 +213,16 @@ void Compressor::setParameters (float threshold, float ratio, float attackMs, fl
     makeup.setTargetValue (makeupDb);
 }
 
-forcedinline float Compressor::processPair (Circuit& c, float makeupDb, float& left, float& right) const noexcept
+forcedinline double Compressor::driveFor (float levelDb) const noexcept
 {
-    const auto levelDb = MeanSquareDetector::levelDb (left, right, highPassCoefficient, envelopeCoefficient,
-                                                      c.envelope, c.highPassIn, c.highPassOut);
     // The second stage as in secondStage, its fixed input currents summed beforehand.
     const auto volts = detectorVolts (levelDb);
     const auto stageAmps = secondStageOffset - volts * secondStageConductance;
-    const auto drive = Analog::clampToRails (volts - feedbackTable->voltageFor (stageAmps));
+    return Analog::clampToRails (volts - feedbackTable->voltageFor (stageAmps));
+}
+
+forcedinline double Compressor::stepNetwork (Circuit& c, double drive) const noexcept
+{
     const auto& charge = *chargeTable;
     const auto& discharge = *dischargeTable;
     auto fast = c.fastCellVoltage;
@@ -244,9 +246,17 @@ forcedinline float Compressor::processPair (Circuit& c, float makeupDb, float& l
 
     c.fastCellVoltage = fast;
     c.slowCellVoltage = slow;
+    return fast + slow;
+}
 
-    const auto g = (float) ControlDiode::reductionDb (*controlTable, (fast + slow) * controlGain, c.controlSegment);
-    const auto exponent = (makeupDb - g) * 0.05f;
+forcedinline float Compressor::reductionFor (double network, std::size_t& controlSegment) const noexcept
+{
+    return (float) ControlDiode::reductionDb (*controlTable, network * controlGain, controlSegment);
+}
+
+forcedinline float Compressor::gainFor (Circuit& c, float makeupDb, float reduction) const noexcept
+{
+    const auto exponent = (makeupDb - reduction) * 0.05f;
 
     if (exponent != c.gainExponent)
     {
@@ -254,8 +264,17 @@ forcedinline float Compressor::processPair (Circuit& c, float makeupDb, float& l
         c.gain = (*gainOf) (exponent);
     }
 
-    left *= c.gain;
-    right *= c.gain;
+    return c.gain;
+}
+
+forcedinline float Compressor::processPair (Circuit& c, float makeupDb, float& left, float& right) const noexcept
+{
+    const auto levelDb = MeanSquareDetector::levelDb (left, right, highPassCoefficient, envelopeCoefficient,
+                                                      c.envelope, c.highPassIn, c.highPassOut);
+    const auto g = reductionFor (stepNetwork (c, driveFor (levelDb)), c.controlSegment);
+    const auto gain = gainFor (c, makeupDb, g);
+    left *= gain;
+    right *= gain;
     return g;
 }
 
@@ -273,26 +292,40 @@ double Compressor::settledReductionDb (float levelDb) const noexcept
 
 float Compressor::processBlock (float* left, float* right, int numSamples) noexcept
 {
+    // Every sample's work is one long dependent chain, of which only the detector and the timing network
+    // carry over to the next sample. So the three parts of a sample run in the same loop but on different
+    // samples: the detector and the second stage ahead, the network behind them, and the reduction and the
+    // gain behind that, each part on values the loop finished a few samples before. The processor then
+    // overlaps the network's chain with the independent work around it.
+    constexpr int lag = 4;
+    constexpr int ringSize = 8;
+    constexpr int ringMask = ringSize - 1;
+    static_assert (ringSize > lag);
+    double drives[ringSize];
+    double networks[ringSize];
+
     auto c = circuit;
     auto largest = 0.0f;
     auto g = gainReductionDb;
+    const auto smoothing = makeup.isSmoothing();
+    const auto makeupTarget = makeup.getTargetValue();
 
-    if (makeup.isSmoothing())
+    for (int t = 0; t < numSamples + 2 * lag; ++t)
     {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            g = processPair (c, makeup.getNextValue(), left[i], right[i]);
-            largest = std::max (largest, g);
-        }
-    }
-    else
-    {
-        const auto makeupDb = makeup.getTargetValue();
+        if (t < numSamples)
+            drives[t & ringMask] = driveFor (MeanSquareDetector::levelDb (left[t], right[t], highPassCoefficient, envelopeCoefficient,
+                                                                          c.envelope, c.highPassIn, c.highPassOut));
 
-        for (int i = 0; i < numSamples; ++i)
+        if (const auto u = t - lag; u >= 0 && u < numSamples)
+            networks[u & ringMask] = stepNetwork (c, drives[u & ringMask]);
+
+        if (const auto w = t - 2 * lag; w >= 0)
         {
-            g = processPair (c, makeupDb, left[i], right[i]);
+            g = reductionFor (networks[w & ringMask], c.controlSegment);
             largest = std::max (largest, g);
+            const auto gain = gainFor (c, smoothing ? makeup.getNextValue() : makeupTarget, g);
+            left[w] *= gain;
+            right[w] *= gain;
         }
     }
 

@@ -62,7 +62,13 @@ private:
         float gain = 1.0f;
     };
 
-    // One sample pair on a circuit held outside the object, so that a block keeps it in registers.
+    // The steps of one sample pair, on a circuit held outside the object, so that a block keeps it in
+    // registers: the second stage's output for a detector level; the timing network's four sub-steps
+    // towards it, which return the network's voltage; the reduction that voltage gives; the output gain.
+    double driveFor (float levelDb) const noexcept;
+    double stepNetwork (Circuit& c, double drive) const noexcept;
+    float reductionFor (double network, std::size_t& controlSegment) const noexcept;
+    float gainFor (Circuit& c, float makeupDb, float reduction) const noexcept;
     float processPair (Circuit& c, float makeupDb, float& left, float& right) const noexcept;
 
     // Tables shared by every instance, held here so the per-sample path skips the first-use checks.

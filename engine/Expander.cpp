@@ -194,10 +194,8 @@ float Expander::limitToRange (float g, float r) noexcept
     return g - over * over / (4.0f * w);
 }
 
-forcedinline float Expander::processPair (Circuit& c, float& left, float& right) const noexcept
+forcedinline double Expander::firstStageFor (Circuit& c, float levelDb) const noexcept
 {
-    const auto levelDb = MeanSquareDetector::levelDb (left, right, highPassCoefficient, envelopeCoefficient,
-                                                      c.envelope, c.highPassIn, c.highPassOut);
     const auto v = detectorVolts (levelDb);
 
     // The same circuit steps as in firstStage and the timing network's equations, with every division
@@ -206,7 +204,11 @@ forcedinline float Expander::processPair (Circuit& c, float& left, float& right)
     c.speedUpVoltage += speedUpAmps * step.perCapacitance;
 
     const auto amps = v * firstStageConductance + speedUpAmps + step.firstStageOffset;
-    const auto f = Analog::clampToRails (v + feedbackTable->voltageFor (amps));
+    return Analog::clampToRails (v + feedbackTable->voltageFor (amps));
+}
+
+forcedinline double Expander::holdFor (Circuit& c, double f) const noexcept
+{
     const auto stage = f + holdSmoothing * (c.stageVoltage - f);
     c.stageVoltage = stage;
 
@@ -218,9 +220,16 @@ forcedinline float Expander::processPair (Circuit& c, float& left, float& right)
     c.holdVoltage = held;
 
     c.bleedVoltage += (held - c.bleedVoltage) * step.bleed - (c.bleedVoltage - negativeSupply) * step.leak;
+    return held;
+}
 
-    const auto g = limitToRange ((float) ControlDiode::reductionDb (*controlTable, controlVolts (held, controlGain), c.controlSegment), range);
+forcedinline float Expander::reductionFor (double held, std::size_t& controlSegment) const noexcept
+{
+    return limitToRange ((float) ControlDiode::reductionDb (*controlTable, controlVolts (held, controlGain), controlSegment), range);
+}
 
+forcedinline void Expander::applyReduction (Circuit& c, float g, float& left, float& right) const noexcept
+{
     if (g > 0.0f)
     {
         if (g != c.appliedReductionDb)
@@ -232,7 +241,14 @@ forcedinline float Expander::processPair (Circuit& c, float& left, float& right)
         left *= c.gain;
         right *= c.gain;
     }
+}
 
+forcedinline float Expander::processPair (Circuit& c, float& left, float& right) const noexcept
+{
+    const auto levelDb = MeanSquareDetector::levelDb (left, right, highPassCoefficient, envelopeCoefficient,
+                                                      c.envelope, c.highPassIn, c.highPassOut);
+    const auto g = reductionFor (holdFor (c, firstStageFor (c, levelDb)), c.controlSegment);
+    applyReduction (c, g, left, right);
     return g;
 }
 
@@ -250,18 +266,45 @@ double Expander::settledReductionDb (float levelDb) const noexcept
 
 float Expander::processBlock (float* left, float* right, int numSamples) noexcept
 {
+    // Each stretch goes through the per-pair steps one step at a time, so that only the detector and the
+    // circuit's voltages wait on the sample before; the logarithms, the first stage, the reductions and
+    // the gains of a stretch are worked out side by side.
+    constexpr int stretch = 64;
+    float level[stretch];
+    double voltage[stretch];
+    float reduction[stretch];
+
     auto c = circuit;
     auto largest = 0.0f;
-    auto g = gainReductionDb;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        g = processPair (c, left[i], right[i]);
-        largest = std::max (largest, g);
+        const auto n = std::min (stretch, numSamples - start);
+        auto* l = left + start;
+        auto* r = right + start;
+
+        MeanSquareDetector::meanSquares (l, r, n, highPassCoefficient, envelopeCoefficient, c.envelope,
+                                         c.highPassIn, c.highPassOut, level);
+
+        for (int i = 0; i < n; ++i)
+            voltage[i] = firstStageFor (c, MeanSquareDetector::decibels (level[i]));
+
+        for (int i = 0; i < n; ++i)
+            voltage[i] = holdFor (c, voltage[i]);
+
+        for (int i = 0; i < n; ++i)
+        {
+            reduction[i] = reductionFor (voltage[i], c.controlSegment);
+            largest = std::max (largest, reduction[i]);
+        }
+
+        for (int i = 0; i < n; ++i)
+            applyReduction (c, reduction[i], l[i], r[i]);
+
+        gainReductionDb = reduction[n - 1];
     }
 
     circuit = c;
-    gainReductionDb = g;
     return largest;
 }
 } // namespace Voice

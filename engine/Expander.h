@@ -58,7 +58,13 @@ private:
         float gain = 1.0f;
     };
 
-    // One sample pair on a circuit held outside the object, so that a block keeps it in registers.
+    // The steps of one sample pair, on a circuit held outside the object, so that a block keeps it in
+    // registers: the first stage's output for a detector level, with the speed-up network; the held
+    // voltage it leads to; the reduction that gives; the gain applied.
+    double firstStageFor (Circuit& c, float levelDb) const noexcept;
+    double holdFor (Circuit& c, double firstStageVolts) const noexcept;
+    float reductionFor (double held, std::size_t& controlSegment) const noexcept;
+    void applyReduction (Circuit& c, float reductionDb, float& left, float& right) const noexcept;
     float processPair (Circuit& c, float& left, float& right) const noexcept;
 
     // Factors of one sample's step, from the sample rate, the release and the threshold.

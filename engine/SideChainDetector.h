@@ -103,9 +103,9 @@ struct MeanSquareDetector
         return (float) (1.0 / (1.0 + 212.7659574468085 / sampleRate));
     }
 
-    // Returns the level in dB of the louder channel's envelope.
-    static float levelDb (float left, float right, float highPassCoefficient, const float (&coefficient)[2],
-                          float (&envelope)[2], float (&highPassIn)[2], float (&highPassOut)[2]) noexcept
+    // Returns the louder channel's envelope (mean square), floored.
+    static float meanSquare (float left, float right, float highPassCoefficient, const float (&coefficient)[2],
+                             float (&envelope)[2], float (&highPassIn)[2], float (&highPassOut)[2]) noexcept
     {
         const float x[2] { left, right };
 
@@ -120,8 +120,37 @@ struct MeanSquareDetector
             envelope[c] = k * (envelope[c] - p) + p;
         }
 
-        const auto m = std::max (std::max (envelope[0], envelope[1]), detectorFloor);
-        return 10.0f * detectorLog10 (m);
+        return std::max (std::max (envelope[0], envelope[1]), detectorFloor);
+    }
+
+    // A mean square in dB.
+    static float decibels (float meanSquare) noexcept
+    {
+        return 10.0f * detectorLog10 (meanSquare);
+    }
+
+    // Returns the level in dB of the louder channel's envelope.
+    static float levelDb (float left, float right, float highPassCoefficient, const float (&coefficient)[2],
+                          float (&envelope)[2], float (&highPassIn)[2], float (&highPassOut)[2]) noexcept
+    {
+        return decibels (meanSquare (left, right, highPassCoefficient, coefficient, envelope, highPassIn, highPassOut));
+    }
+
+    // meanSquare over a run of sample pairs, into meanSquares, with the state held in locals meanwhile.
+    static void meanSquares (const float* left, const float* right, int numSamples, float highPassCoefficient,
+                             const float (&coefficient)[2], float (&envelope)[2], float (&highPassIn)[2],
+                             float (&highPassOut)[2], float* meanSquares) noexcept
+    {
+        float e[2] { envelope[0], envelope[1] };
+        float in[2] { highPassIn[0], highPassIn[1] };
+        float out[2] { highPassOut[0], highPassOut[1] };
+
+        for (int i = 0; i < numSamples; ++i)
+            meanSquares[i] = meanSquare (left[i], right[i], highPassCoefficient, coefficient, e, in, out);
+
+        std::copy (std::begin (e), std::end (e), std::begin (envelope));
+        std::copy (std::begin (in), std::end (in), std::begin (highPassIn));
+        std::copy (std::begin (out), std::end (out), std::begin (highPassOut));
     }
 };
 } // namespace Voice

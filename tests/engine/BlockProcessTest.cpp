@@ -197,3 +197,86 @@ TEST (BlockProcess, EqualiserBlocksOfAnySizeMatchPairs)
         ASSERT_EQ (right[i], blockRight[i]) << i;
     }
 }
+
+namespace
+{
+// Runs the programme through two instances of a dynamics stage: one pair at a time, and in blocks of any
+// size from one sample up with runs of single pairs between them and a reset now and then, the settings
+// moved every few blocks. Whatever a block leaves behind (the glide of the make-up, the cached gain, the
+// lookups' segments, the circuit) is what the next call starts from, so it must be what the pairs leave.
+template <typename Stage>
+void expectMixedCallsMatchPairs (const std::function<void (Stage&, juce::Random&)>& configure)
+{
+    Stage one, many;
+    one.prepare (sampleRate);
+    many.prepare (sampleRate);
+
+    const auto& p = program();
+    auto left = p.left, right = p.right;
+    auto mixedLeft = p.left, mixedRight = p.right;
+    juce::Random random (11), settings (5), sameSettings (5);
+
+    for (size_t start = 0, call = 0; start < left.size(); ++call)
+    {
+        if (call % 6 == 0)
+        {
+            configure (one, settings);
+            configure (many, sameSettings);
+        }
+
+        if (call % 97 == 50)
+        {
+            one.reset();
+            many.reset();
+        }
+
+        const auto n = std::min ((size_t) (call % 4 == 0 ? 1 + random.nextInt (900) : 1 + random.nextInt (12)), left.size() - start);
+        auto largest = 0.0f;
+
+        for (size_t i = start; i < start + n; ++i)
+            largest = std::max (largest, one.process (left[i], right[i]));
+
+        if (call % 5 == 2)
+        {
+            for (size_t i = start; i < start + n; ++i)
+                many.process (mixedLeft[i], mixedRight[i]);
+        }
+        else
+        {
+            ASSERT_EQ (largest, many.processBlock (mixedLeft.data() + start, mixedRight.data() + start, (int) n))
+                << "call " << call;
+        }
+
+        start += n;
+    }
+
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        ASSERT_EQ (left[i], mixedLeft[i]) << i;
+        ASSERT_EQ (right[i], mixedRight[i]) << i;
+    }
+}
+} // namespace
+
+TEST (BlockProcess, CompressorBlocksOfAnySizeBetweenPairsMatchPairs)
+{
+    expectMixedCallsMatchPairs<Voice::Compressor> (
+        [] (Voice::Compressor& s, juce::Random& r)
+        {
+            // Make-up moves often enough to glide across block edges; a release away from 100 ms scales
+            // the discharge.
+            s.setParameters (-50.0f + 30.0f * r.nextFloat(), 1.0f + 9.0f * r.nextFloat(), 0.5f + 30.0f * r.nextFloat(),
+                             20.0f + 900.0f * r.nextFloat(), (float) r.nextInt (4) * 4.0f - 4.0f);
+        });
+}
+
+TEST (BlockProcess, ExpanderBlocksOfAnySizeBetweenPairsMatchPairs)
+{
+    expectMixedCallsMatchPairs<Voice::Expander> (
+        [] (Voice::Expander& s, juce::Random& r)
+        {
+            const float ranges[] { 60.0f, 20.0f, 4.0f, 0.0f };
+            s.setParameters (-60.0f + 40.0f * r.nextFloat(), 1.0f + 3.0f * r.nextFloat(), 0.1f + 20.0f * r.nextFloat(),
+                             20.0f + 1000.0f * r.nextFloat(), ranges[r.nextInt (4)]);
+        });
+}
