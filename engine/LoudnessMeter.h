@@ -48,6 +48,8 @@ public:
     // Entries in the histogram, one per 100 ms block at or above -70 LUFS.
     std::int64_t histogramEntries() const noexcept { return histogramCount; }
     int blockLengthSamples() const noexcept { return blockLength; }
+    // Pairs still to come before process closes the current block, the closing one included.
+    int samplesToBlockEnd() const noexcept { return blockLength - samplesInBlock; }
 
 private:
     // Left in lane 0, right in lane 1.

@@ -126,4 +126,10 @@ void LoudnessStage::process (float& left, float& right, float weight) noexcept
     left = delayed[0] + weight * (limited[0] - delayed[0]);
     right = delayed[1] + weight * (limited[1] - delayed[1]);
 }
+
+void LoudnessStage::processBlock (float* left, float* right, int numSamples, float weight) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        process (left[i], right[i], weight);
+}
 } // namespace Voice

@@ -29,6 +29,9 @@ public:
     // One sample pair in place, after the chain's final gain; weight is the limiter's share.
     void process (float& left, float& right, float weight) noexcept;
 
+    // process over a stretch of pairs in place, with one weight for all of them.
+    void processBlock (float* left, float* right, int numSamples, float weight) noexcept;
+
     float limitDb() const noexcept { return ceilingLimitDb; }
     float limit() const noexcept { return ceilingLimit; }
     float reductionDb() const noexcept { return ceilingReductionDb; }

@@ -316,6 +316,11 @@ private:
     void updateLoudness() noexcept;
     LoudnessAdvance advanceLoudnessGain() noexcept;
     void processLoudness (float& left, float& right, bool stereo) noexcept;
+    // Whether the loudness stage is on, measuring and its switch ramps stand still, so a piece can
+    // go through runSettledLoudness.
+    bool loudnessSettled() const noexcept;
+    // The final gain and processLoudness over a piece, as the per-sample path does them, in passes.
+    void runSettledLoudness (float* left, float* right, const float* fades, float levelShare, int numSamples, bool stereo) noexcept;
     void publishLoudnessReadings() noexcept;
 
     // Loudness stage state.

@@ -471,6 +471,32 @@ void VoiceProcessor::runSettledOutputSection (float* left, float* right, const f
     const auto* dryRight = dryBuffer.getReadPointer (stereo ? 1 : 0);
     const auto bypassActive = bypass > 0.0f;
 
+    if (loudnessSettled())
+    {
+        runSettledLoudness (left, right, fades, levelShare, numSamples, stereo);
+
+        if (bypassActive)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto delayed = dryDelay.push (dryLeft[i], dryRight[i]);
+
+                if (bypass < 1.0f)
+                {
+                    left[i] += (delayed[0] - left[i]) * bypass;
+                    right[i] += (delayed[1] - right[i]) * bypass;
+                }
+                else
+                {
+                    left[i] = delayed[0];
+                    right[i] = delayed[1];
+                }
+            }
+        }
+
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         const auto loudness = advanceLoudnessGain();

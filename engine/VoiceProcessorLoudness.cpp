@@ -252,6 +252,112 @@ void VoiceProcessor::processLoudness (float& left, float& right, bool stereo) no
     preCeilingSum = postCeilingSum = 0.0;
 }
 
+bool VoiceProcessor::loudnessSettled() const noexcept
+{
+    return measuring && ! loudnessOnRamp.isSmoothing() && ! loudnessGainRamp.isSmoothing() && loudnessOnRamp.getTargetValue() > 0.0f;
+}
+
+void VoiceProcessor::runSettledLoudness (float* left, float* right, const float* fades, float levelShare, int numSamples, bool stereo) noexcept
+{
+    // Both switch ramps stand still, so their values, the limiter's weight and the level's share
+    // of the gain are one number each for the piece.
+    const auto r = loudnessOnRamp.getTargetValue();
+    loudnessOnValue = r;
+    loudnessMixWeight = loudnessGainRamp.getTargetValue() * r;
+    const auto weight = loudnessMixWeight * r;
+    const auto share = levelShare + (1.0f - levelShare) * r;
+
+    for (int done = 0; done < numSamples;)
+    {
+        // The ride moves the gain's target only where the meter closes a block, so up to there the
+        // gain depends on nothing the signal does: it runs ahead as a pass of its own, then the
+        // ceiling over the stretch, then the measurement.
+        const auto count = std::min (numSamples - done, loudnessMeter.samplesToBlockEnd());
+        auto* stretchLeft = left + done;
+        auto* stretchRight = right + done;
+        const auto* stretchFades = fades != nullptr ? fades + done : nullptr;
+
+        {
+            const auto target = gainTargetDb;
+            const auto smoothing = gainSmoothing;
+            auto smoothed = smoothedGainDb;
+            auto gainDb = appliedGainDb;
+            auto gain = appliedGain;
+            auto sum = preCeilingSum;
+
+            for (int i = 0; i < count; ++i)
+            {
+                smoothed = target + smoothing * (smoothed - target);
+                const auto d = smoothed * r;
+
+                if (std::abs (d - gainDb) > appliedGainStepDb || (d == 0.0f && gainDb != 0.0f))
+                {
+                    gainDb = d;
+                    gain = std::pow (10.0f, d * 0.05f);
+                }
+
+                const auto g = share * (gain * (stretchFades != nullptr ? stretchFades[i] : orderFade));
+                auto x0 = stretchLeft[i] * g;
+                auto x1 = stretchRight[i] * g;
+
+                if (! std::isfinite (x0))
+                    x0 = 0.0f;
+
+                if (! std::isfinite (x1))
+                    x1 = 0.0f;
+
+                sum += (double) x0 * x0 + (double) x1 * x1;
+                stretchLeft[i] = x0;
+                stretchRight[i] = x1;
+            }
+
+            smoothedGainDb = smoothed;
+            appliedGainDb = gainDb;
+            appliedGain = gain;
+            preCeilingSum = sum;
+        }
+
+        loudnessStage.processBlock (stretchLeft, stretchRight, count, weight);
+
+        auto closed = false;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto x0 = stretchLeft[i];
+            const auto x1 = stretchRight[i];
+            const auto peak = stereo ? Voice::InterSamplePeak::processAbove (meterPeak[0], meterPeak[1], x0, x1, truePeakMax)
+                                     : meterPeak[0].processAbove (x0, truePeakMax);
+            truePeakMax = std::max (truePeakMax, peak);
+
+            if (resetCheck.load (std::memory_order_relaxed) && resetCheck.exchange (false))
+            {
+                loudnessCheck.restart();
+                truePeakMax = 0.0f;
+            }
+
+            if (hostActive && checkRunning.load (std::memory_order_relaxed))
+                loudnessCheck.process (x0, x1, stereo);
+
+            postCeilingSum += (double) x0 * x0 + (double) x1 * x1;
+            // Only the stretch's last pair can close a block.
+            closed = loudnessMeter.process (x0, x1, stereo);
+        }
+
+        if (closed)
+        {
+            if (juce::roundToInt (chainValue (ChainParameter::loudnessMode)) != measureMode && r >= 1.0f && ! heldForRecording)
+            {
+                loudnessRide.runBlock (loudnessMeter.momentaryLufs(), appliedGainDb, getLoudnessTarget(), preCeilingSum, postCeilingSum);
+                gainTargetDb = loudnessRide.offsetDb;
+            }
+
+            preCeilingSum = postCeilingSum = 0.0;
+        }
+
+        done += count;
+    }
+}
+
 void VoiceProcessor::publishLoudnessReadings() noexcept
 {
     shortTermLufs.store (loudnessMeter.shortTermLufs());
