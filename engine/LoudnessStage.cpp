@@ -57,6 +57,11 @@ void LoudnessStage::setCeiling (float ceilingDb) noexcept
 
 void LoudnessStage::process (float& left, float& right, float weight) noexcept
 {
+    step (left, right, weight);
+}
+
+void LoudnessStage::step (float& left, float& right, float weight) noexcept
+{
     // Only a peak above the limit asks for reduction, so estimates that cannot reach it are skipped.
     const auto detect = weight > 0.0f || ceilingReductionDb > 0.0f;
     const auto peak = detect ? InterSamplePeak::processAbove (truePeakLeft, truePeakRight, left, right, ceilingLimit)
@@ -130,6 +135,6 @@ void LoudnessStage::process (float& left, float& right, float weight) noexcept
 void LoudnessStage::processBlock (float* left, float* right, int numSamples, float weight) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
-        process (left[i], right[i], weight);
+        step (left[i], right[i], weight);
 }
 } // namespace Voice

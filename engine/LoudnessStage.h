@@ -37,6 +37,9 @@ public:
     float reductionDb() const noexcept { return ceilingReductionDb; }
 
 private:
+    // process's body, kept inline in both callers so the stretch loop holds its state in registers.
+    [[gnu::always_inline]] inline void step (float& left, float& right, float weight) noexcept;
+
     float ceilingLimitDb = -1.1f;
     float ceilingLimit = 0.88104987f;
     float clipStart = 0.86099375f;
