@@ -108,6 +108,36 @@ void LoudnessMeter::restartIntegrated() noexcept
     integrated = -100.0f;
 }
 
+bool LoudnessMeter::processBlock (const float* left, const float* right, int numSamples, bool stereo) noexcept
+{
+    // The filters' states and the sum as locals, so their recurrences stay in registers instead
+    // of going through memory on every pair.
+    const auto count = std::min (numSamples, blockLength - samplesInBlock);
+    auto shelfHistory = shelfState;
+    auto highPassHistory = highPassState;
+    auto sum = blockSum;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto y = kWeight (highPass, highPassHistory, kWeight (shelf, shelfHistory, Pair { (double) left[i], (double) right[i] }));
+        sum += y[0] * y[0];
+
+        if (stereo)
+            sum += y[1] * y[1];
+    }
+
+    shelfState = shelfHistory;
+    highPassState = highPassHistory;
+    blockSum = sum;
+    samplesInBlock += count;
+
+    if (samplesInBlock < blockLength)
+        return false;
+
+    closeBlock();
+    return true;
+}
+
 void LoudnessMeter::closeBlock() noexcept
 {
     blockPower[(size_t) blockIndex] = blockSum / blockLength;

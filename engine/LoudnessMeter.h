@@ -42,6 +42,10 @@ public:
         return true;
     }
 
+    // process over a stretch of at most samplesToBlockEnd() pairs (any beyond are not taken); true
+    // when its last pair closed a block.
+    bool processBlock (const float* left, const float* right, int numSamples, bool stereo) noexcept;
+
     float momentaryLufs() const noexcept { return momentary; }
     float shortTermLufs() const noexcept { return shortTerm; }
     float integratedLufs() const noexcept { return integrated; }

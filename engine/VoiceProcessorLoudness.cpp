@@ -319,8 +319,6 @@ void VoiceProcessor::runSettledLoudness (float* left, float* right, const float*
 
         loudnessStage.processBlock (stretchLeft, stretchRight, count, weight);
 
-        auto closed = false;
-
         for (int i = 0; i < count; ++i)
         {
             const auto x0 = stretchLeft[i];
@@ -339,11 +337,10 @@ void VoiceProcessor::runSettledLoudness (float* left, float* right, const float*
                 loudnessCheck.process (x0, x1, stereo);
 
             postCeilingSum += (double) x0 * x0 + (double) x1 * x1;
-            // Only the stretch's last pair can close a block.
-            closed = loudnessMeter.process (x0, x1, stereo);
         }
 
-        if (closed)
+        // The stretch ends where a block does, so only its last pair can close one.
+        if (loudnessMeter.processBlock (stretchLeft, stretchRight, count, stereo))
         {
             if (juce::roundToInt (chainValue (ChainParameter::loudnessMode)) != measureMode && r >= 1.0f && ! heldForRecording)
             {
