@@ -335,9 +335,15 @@ void VoiceProcessor::runSettledLoudness (float* left, float* right, const float*
 
             if (hostActive && checkRunning.load (std::memory_order_relaxed))
                 loudnessCheck.process (x0, x1, stereo);
-
-            postCeilingSum += (double) x0 * x0 + (double) x1 * x1;
         }
+
+        // Its own loop, so the sum stays in a register rather than in memory across the peaks' calls.
+        auto sum = postCeilingSum;
+
+        for (int i = 0; i < count; ++i)
+            sum += (double) stretchLeft[i] * stretchLeft[i] + (double) stretchRight[i] * stretchRight[i];
+
+        postCeilingSum = sum;
 
         // The stretch ends where a block does, so only its last pair can close one.
         if (loudnessMeter.processBlock (stretchLeft, stretchRight, count, stereo))
