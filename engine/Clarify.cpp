@@ -175,6 +175,7 @@ void Clarify::processChunk (float* left, float* right, int numSamples) noexcept
     bool cutting[chunkLength];
     FloatQuad bandPowers[chunkLength];
     float referencePowers[chunkLength];
+    float pitchInput[chunkLength];
 
     {
         // The mean of the two channels' powers in each band, one band per lane.
@@ -195,9 +196,13 @@ void Clarify::processChunk (float* left, float* right, int numSamples) noexcept
     }
 
     {
-        // The same for the reference, the two channels in lanes 0-1.
+        // The same for the reference, the two channels in lanes 0-1; beside it the pitch
+        // tracker's pre-filter on the mono mix, whose chain is independent of the reference's.
         SvfQuad highPass[2] { referenceHighPass[0], referenceHighPass[1] };
         auto lowPass = referenceLowPass;
+        auto& pitchCells = pitchTracker.lowPassCells();
+        auto pitchFirst = pitchCells[0];
+        auto pitchSecond = pitchCells[1];
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -206,14 +211,14 @@ void Clarify::processChunk (float* left, float* right, int numSamples) noexcept
             const auto r = lowPass.lowPass (highPass[1].highPass (highPass[0].highPass (FloatQuad::of (x0, x1, x0, x1))));
             const auto halfSquares = half * r * r;
             referencePowers[i] = halfSquares.first() + halfSquares.second();
+            pitchInput[i] = pitchSecond.lowPass (pitchFirst.lowPass (0.5f * (x0 + x1)));
         }
 
         std::copy (std::begin (highPass), std::end (highPass), std::begin (referenceHighPass));
         referenceLowPass = lowPass;
+        pitchCells[0] = pitchFirst;
+        pitchCells[1] = pitchSecond;
     }
-
-    float pitchInput[chunkLength];
-    pitchTracker.lowPass (left, right, pitchInput, numSamples);
 
     auto fast = fastPower;
     auto peak = peakPower;

@@ -40,6 +40,10 @@ public:
         pitchLowPass[1] = second;
     }
 
+    // The mono mix's pre-filter cells, for a caller that steps them inside a loop of its own
+    // (as lowPass does) so that their chain overlaps with other work; push follows as above.
+    Svf (&lowPassCells() noexcept)[2] { return pitchLowPass; }
+
     void push (float m, bool voiced) noexcept
     {
         if (++decimationCounter < decimation || ring.empty())
