@@ -29,6 +29,22 @@ float decibelsToGain (float decibels) noexcept
     return std::pow (10.0f, decibels * 0.05f);
 }
 
+// The bypass crossfade towards the delayed dry pair. Settled, the dry pair is passed exactly: the
+// crossfade formula would round it.
+inline void crossfadeToDry (float& left, float& right, const std::array<float, 2>& dry, float bypass) noexcept
+{
+    if (bypass < 1.0f)
+    {
+        left += (dry[0] - left) * bypass;
+        right += (dry[1] - right) * bypass;
+    }
+    else
+    {
+        left = dry[0];
+        right = dry[1];
+    }
+}
+
 bool isSettledOff (const VoiceProcessor::LinearRamp& ramp) noexcept
 {
     return ! ramp.isSmoothing() && ramp.getTargetValue() <= 0.0f;
@@ -479,18 +495,7 @@ void VoiceProcessor::runSettledOutputSection (float* left, float* right, const f
         {
             for (int i = 0; i < numSamples; ++i)
             {
-                const auto delayed = dryDelay.push (dryLeft[i], dryRight[i]);
-
-                if (bypass < 1.0f)
-                {
-                    left[i] += (delayed[0] - left[i]) * bypass;
-                    right[i] += (delayed[1] - right[i]) * bypass;
-                }
-                else
-                {
-                    left[i] = delayed[0];
-                    right[i] = delayed[1];
-                }
+                crossfadeToDry (left[i], right[i], dryDelay.push (dryLeft[i], dryRight[i]), bypass);
             }
         }
 
@@ -509,18 +514,7 @@ void VoiceProcessor::runSettledOutputSection (float* left, float* right, const f
 
         if (bypassActive)
         {
-            const auto delayed = dryDelay.push (dryLeft[i], dryRight[i]);
-
-            if (bypass < 1.0f)
-            {
-                x[0] += (delayed[0] - x[0]) * bypass;
-                x[1] += (delayed[1] - x[1]) * bypass;
-            }
-            else
-            {
-                x[0] = delayed[0];
-                x[1] = delayed[1];
-            }
+            crossfadeToDry (x[0], x[1], dryDelay.push (dryLeft[i], dryRight[i]), bypass);
         }
 
         left[i] = x[0];
@@ -610,17 +604,7 @@ void VoiceProcessor::runOutputSection (float* left, float* right, const float* f
                 if (bypassMoving)
                     bypass = bypassRamp.getNextValue();
 
-                // Settled, the dry signal is passed exactly: the crossfade formula would round it.
-                if (bypass < 1.0f)
-                {
-                    x[0] += (delayed[0] - x[0]) * bypass;
-                    x[1] += (delayed[1] - x[1]) * bypass;
-                }
-                else
-                {
-                    x[0] = delayed[0];
-                    x[1] = delayed[1];
-                }
+                crossfadeToDry (x[0], x[1], delayed, bypass);
             }
 
             left[i] = x[0];
