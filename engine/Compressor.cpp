@@ -164,7 +164,6 @@ void Compressor::prepare (double newSampleRate)
     makeupStarted = false;
     lastRatio = -1.0f;
     settleTimingNetwork();
-    gainReductionDb = 0.0f;
 }
 
 void Compressor::settleTimingNetwork() noexcept
@@ -179,7 +178,6 @@ void Compressor::reset() noexcept
     std::fill (std::begin (circuit.envelope), std::end (circuit.envelope), 0.0f);
     std::fill (std::begin (circuit.highPassIn), std::end (circuit.highPassIn), 0.0f);
     std::fill (std::begin (circuit.highPassOut), std::end (circuit.highPassOut), 0.0f);
-    gainReductionDb = 0.0f;
     settleTimingNetwork();
 }
 
@@ -280,9 +278,7 @@ forcedinline float Compressor::processPair (Circuit& c, float makeupDb, float& l
 
 float Compressor::process (float& left, float& right) noexcept
 {
-    const auto g = processPair (circuit, makeup.getNextValue(), left, right);
-    gainReductionDb = g;
-    return g;
+    return processPair (circuit, makeup.getNextValue(), left, right);
 }
 
 double Compressor::settledReductionDb (float levelDb) const noexcept
@@ -306,7 +302,6 @@ float Compressor::processBlock (float* left, float* right, int numSamples) noexc
 
     auto c = circuit;
     auto largest = 0.0f;
-    auto g = gainReductionDb;
     const auto smoothing = makeup.isSmoothing();
     const auto makeupTarget = makeup.getTargetValue();
 
@@ -321,7 +316,7 @@ float Compressor::processBlock (float* left, float* right, int numSamples) noexc
 
         if (const auto w = t - 2 * lag; w >= 0)
         {
-            g = reductionFor (networks[w & ringMask], c.controlSegment);
+            const auto g = reductionFor (networks[w & ringMask], c.controlSegment);
             largest = std::max (largest, g);
             const auto gain = gainFor (c, smoothing ? makeup.getNextValue() : makeupTarget, g);
             left[w] *= gain;
@@ -330,7 +325,6 @@ float Compressor::processBlock (float* left, float* right, int numSamples) noexc
     }
 
     circuit = c;
-    gainReductionDb = g;
     return largest;
 }
 } // namespace Voice

@@ -100,7 +100,6 @@ private:
     // Both cells' steps together: what a sub-step's current adds to the voltage across the paths.
     double cellsStep = 1.0;
     float lastRatio = -1.0f;
-    float gainReductionDb = 0.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> makeup;
     bool makeupStarted = false;
 };

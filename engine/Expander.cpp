@@ -152,7 +152,6 @@ void Expander::reset() noexcept
     circuit.holdVoltage = 0.0;
     circuit.bleedVoltage = 0.0;
     circuit.stageVoltage = 0.0;
-    gainReductionDb = 0.0f;
 }
 
 void Expander::setParameters (float threshold, float ratio, float attackMs, float releaseMs, float newRange) noexcept
@@ -254,9 +253,7 @@ forcedinline float Expander::processPair (Circuit& c, float& left, float& right)
 
 float Expander::process (float& left, float& right) noexcept
 {
-    const auto g = processPair (circuit, left, right);
-    gainReductionDb = g;
-    return g;
+    return processPair (circuit, left, right);
 }
 
 double Expander::settledReductionDb (float levelDb) const noexcept
@@ -300,8 +297,6 @@ float Expander::processBlock (float* left, float* right, int numSamples) noexcep
 
         for (int i = 0; i < n; ++i)
             applyReduction (c, reduction[i], l[i], r[i]);
-
-        gainReductionDb = reduction[n - 1];
     }
 
     circuit = c;

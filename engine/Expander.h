@@ -97,6 +97,5 @@ private:
     double kneeDb = 0.0;
     double releaseScale = 1.0;
     float lastRatio = -1.0f;
-    float gainReductionDb = 0.0f;
 };
 } // namespace Voice

@@ -316,6 +316,8 @@ private:
     void updateLoudness() noexcept;
     LoudnessAdvance advanceLoudnessGain() noexcept;
     void processLoudness (float& left, float& right, bool stereo) noexcept;
+    // The output's true peak and the loudness check, one pair after the ceiling.
+    void measureTruePeakAndCheck (float left, float right, bool stereo) noexcept;
     // Whether the loudness stage is on, measuring and its switch ramps stand still, so a piece can
     // go through runSettledLoudness.
     bool loudnessSettled() const noexcept;

@@ -187,6 +187,23 @@ VoiceProcessor::LoudnessAdvance VoiceProcessor::advanceLoudnessGain() noexcept
     return { r, loudnessMixWeight };
 }
 
+inline void VoiceProcessor::measureTruePeakAndCheck (float left, float right, bool stereo) noexcept
+{
+    // Only a peak above the largest so far changes the reading.
+    const auto peak = stereo ? Voice::InterSamplePeak::processAbove (meterPeak[0], meterPeak[1], left, right, truePeakMax)
+                             : meterPeak[0].processAbove (left, truePeakMax);
+    truePeakMax = std::max (truePeakMax, peak);
+
+    if (resetCheck.load (std::memory_order_relaxed) && resetCheck.exchange (false))
+    {
+        loudnessCheck.restart();
+        truePeakMax = 0.0f;
+    }
+
+    if (hostActive && checkRunning.load (std::memory_order_relaxed))
+        loudnessCheck.process (left, right, stereo);
+}
+
 void VoiceProcessor::processLoudness (float& left, float& right, bool stereo) noexcept
 {
     // The gain can push an extreme but finite input past the float range; the meter's filters
@@ -224,19 +241,7 @@ void VoiceProcessor::processLoudness (float& left, float& right, bool stereo) no
         preCeilingSum = postCeilingSum = 0.0;
     }
 
-    // Only a peak above the largest so far changes the reading.
-    const auto peak = stereo ? Voice::InterSamplePeak::processAbove (meterPeak[0], meterPeak[1], left, right, truePeakMax)
-                             : meterPeak[0].processAbove (left, truePeakMax);
-    truePeakMax = std::max (truePeakMax, peak);
-
-    if (resetCheck.load (std::memory_order_relaxed) && resetCheck.exchange (false))
-    {
-        loudnessCheck.restart();
-        truePeakMax = 0.0f;
-    }
-
-    if (hostActive && checkRunning.load (std::memory_order_relaxed))
-        loudnessCheck.process (left, right, stereo);
+    measureTruePeakAndCheck (left, right, stereo);
 
     postCeilingSum += (double) left * left + (double) right * right;
 
@@ -321,20 +326,7 @@ void VoiceProcessor::runSettledLoudness (float* left, float* right, const float*
 
         for (int i = 0; i < count; ++i)
         {
-            const auto x0 = stretchLeft[i];
-            const auto x1 = stretchRight[i];
-            const auto peak = stereo ? Voice::InterSamplePeak::processAbove (meterPeak[0], meterPeak[1], x0, x1, truePeakMax)
-                                     : meterPeak[0].processAbove (x0, truePeakMax);
-            truePeakMax = std::max (truePeakMax, peak);
-
-            if (resetCheck.load (std::memory_order_relaxed) && resetCheck.exchange (false))
-            {
-                loudnessCheck.restart();
-                truePeakMax = 0.0f;
-            }
-
-            if (hostActive && checkRunning.load (std::memory_order_relaxed))
-                loudnessCheck.process (x0, x1, stereo);
+            measureTruePeakAndCheck (stretchLeft[i], stretchRight[i], stereo);
         }
 
         // Its own loop, so the sum stays in a register rather than in memory across the peaks' calls.
