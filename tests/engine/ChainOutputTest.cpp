@@ -1,0 +1,150 @@
+#include "engine/VoiceProcessor.h"
+#include "plugin/Builds.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+// The whole chain's output, pinned bit for bit for a few builds, settings and signals. A change that
+// is meant to keep the sound must keep these; one that changes the sound on purpose records new ones.
+namespace
+{
+struct Setting
+{
+    const char* id;
+    float plainValue;
+};
+
+struct Case
+{
+    const char* name;
+    const BuildConstants* build;
+    double sampleRate;
+    int blockSize;
+    int numChannels;
+    std::vector<Setting> settings;
+    // Runs before the given block: parameter moves, order changes.
+    std::function<void (VoiceProcessor&, int block)> beforeBlock;
+    bool pairByPairOnly;
+    std::uint64_t expectedHash;
+};
+
+void set (VoiceProcessor& processor, const char* id, float plainValue)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+// Something like a voice (noise shaped into syllables) over a low hum and a bright tone, with a loud
+// burst in the middle, so every stage has work to do.
+float programme (int channel, int n, double sampleRate, juce::Random& random)
+{
+    const auto t = (double) n / sampleRate;
+    const auto syllable = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * 4.0 * t);
+    const auto burst = t > 1.0 && t < 1.3 ? 4.0 : 1.0;
+    const auto hum = 0.05 * std::sin (2.0 * juce::MathConstants<double>::pi * 60.0 * t);
+    const auto tone = 0.02 * std::sin (2.0 * juce::MathConstants<double>::pi * (6000.0 + 500.0 * channel) * t);
+    return (float) (burst * (0.3 * syllable * (random.nextDouble() * 2.0 - 1.0) + hum + tone));
+}
+
+std::uint64_t hashOfOutput (const Case& c)
+{
+    VoiceProcessor processor (*c.build);
+
+    for (const auto& setting : c.settings)
+        set (processor, setting.id, setting.plainValue);
+
+    processor.pairByPairOnly = c.pairByPairOnly;
+    processor.prepareToPlay (c.sampleRate, c.blockSize);
+
+    const auto length = (int) (c.sampleRate * 2.5);
+    juce::Random random (11);
+    juce::AudioBuffer<float> buffer (c.numChannels, c.blockSize);
+    juce::MidiBuffer midi;
+    std::uint64_t hash = 1469598103934665603ull;
+    int block = 0;
+
+    for (int start = 0; start < length; start += c.blockSize, ++block)
+    {
+        if (c.beforeBlock)
+            c.beforeBlock (processor, block);
+
+        const auto count = std::min (c.blockSize, length - start);
+        buffer.setSize (c.numChannels, count, false, false, true);
+
+        for (int i = 0; i < count; ++i)
+            for (int channel = 0; channel < c.numChannels; ++channel)
+                buffer.setSample (channel, i, programme (channel, start + i, c.sampleRate, random));
+
+        processor.processBlock (buffer, midi);
+
+        for (int channel = 0; channel < c.numChannels; ++channel)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                std::uint32_t bits;
+                const auto sample = buffer.getSample (channel, i);
+                std::memcpy (&bits, &sample, sizeof (bits));
+                hash = (hash ^ bits) * 1099511628211ull;
+            }
+        }
+    }
+
+    return hash;
+}
+
+std::vector<Case> cases()
+{
+    const auto moves = [] (VoiceProcessor& processor, int block)
+    {
+        if (block == 40)
+            set (processor, "compressorOn", 0.0f);
+        if (block == 60)
+            processor.setOrder ({ 4, 2, 0, 3, 1 });
+        if (block == 80)
+            set (processor, "eqMidGain", -6.0f);
+        if (block == 100)
+            set (processor, "bypass", 1.0f);
+        if (block == 130)
+            set (processor, "bypass", 0.0f);
+    };
+
+    const std::vector<Setting> busy { { "inputColour", 1.0f }, { "inputDrive", 70.0f }, { "inputClarify", 60.0f },
+                                      { "inputTrim", 3.0f }, { "deEsserThreshold", -45.0f }, { "expanderThreshold", -40.0f },
+                                      { "compressorThreshold", -30.0f }, { "compressorRatio", 6.0f },
+                                      { "eqLowGain", 4.0f }, { "eqHighGain", -3.0f }, { "eqHighPass", 1.0f },
+                                      { "limiterThreshold", -12.0f }, { "limiterKnee", 0.0f }, { "outputPhaseAlign", 1.0f },
+                                      { "outputLevel", -2.0f }, { "loudnessOn", 1.0f } };
+
+    return {
+        { "application at its defaults", &Builds::application, 48000.0, 512, 2, {}, {}, false, 0xc764a749b5dc5fceull },
+        { "application, every stage busy", &Builds::application, 44100.0, 333, 2, busy, {}, false, 0x5a72e50ff99b6bf5ull },
+        { "application, every stage busy, pair by pair", &Builds::application, 44100.0, 333, 2, busy, {}, true, 0x5a72e50ff99b6bf5ull },
+        { "application, moves while playing", &Builds::application, 48000.0, 256, 2, busy, moves, false, 0xaf1c58e0abfaf51eull },
+        { "application, mono, solid state, measured loudness", &Builds::application, 96000.0, 1024, 1,
+          { { "inputColour", 2.0f }, { "inputDrive", 90.0f }, { "loudnessOn", 1.0f }, { "loudnessMode", 1.0f },
+            { "loudnessCeiling", 1.0f }, { "loudnessTarget", 3.0f } }, {}, false, 0xeba849249b66d911ull },
+        { "EQ plug-in", &Builds::eq, 48000.0, 480, 2, { { "eqMidGain", 8.0f }, { "eqHighPass", 1.0f } }, {}, false, 0x47b8a9fbb6d8daceull },
+        { "De-Esser plug-in", &Builds::deEsser, 48000.0, 480, 2, { { "deEsserListen", 1.0f } }, {}, false, 0x6772a9c30331ee2bull },
+        { "Limiter plug-in", &Builds::limiter, 48000.0, 480, 2, { { "limiterThreshold", -20.0f } }, {}, false, 0x00eaf4bfd201abfdull },
+        { "Input plug-in", &Builds::input, 48000.0, 480, 2, { { "inputColour", 1.0f }, { "inputClarify", 100.0f } }, {}, false, 0xe9281aa3fbcc6e90ull },
+        { "Compressor plug-in", &Builds::compressor, 48000.0, 480, 2, { { "compressorThreshold", -35.0f } }, {}, false, 0x2719d593b5f69bc8ull },
+        { "Expander plug-in", &Builds::expander, 48000.0, 480, 2, { { "expanderThreshold", -30.0f } }, {}, false, 0xfd5bfff02bd63c8cull },
+        { "Loudness plug-in", &Builds::loudness, 48000.0, 480, 2, { { "loudnessOn", 1.0f } }, {}, false, 0xfdb947f1330d04ecull },
+    };
+}
+} // namespace
+
+TEST (ChainOutput, IsBitForBitThePinnedOutput)
+{
+    for (const auto& c : cases())
+    {
+        SCOPED_TRACE (c.name);
+        const auto hash = hashOfOutput (c);
+        EXPECT_EQ (hash, c.expectedHash) << std::hex << "output hash 0x" << hash;
+    }
+}
