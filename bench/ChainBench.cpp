@@ -1,4 +1,4 @@
-#include "engine/VoiceProcessor.h"
+#include "engine/processor/VoiceProcessor.h"
 #include "plugin/Builds.h"
 
 #include <benchmark/benchmark.h>

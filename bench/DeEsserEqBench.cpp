@@ -1,5 +1,5 @@
-#include "engine/DeEsser.h"
-#include "engine/Equaliser.h"
+#include "engine/tone/DeEsser.h"
+#include "engine/tone/Equaliser.h"
 
 #include <juce_core/juce_core.h>
 

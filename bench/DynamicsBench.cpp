@@ -1,6 +1,6 @@
-#include "engine/Compressor.h"
-#include "engine/Expander.h"
-#include "engine/Limiter.h"
+#include "engine/dynamics/Compressor.h"
+#include "engine/dynamics/Expander.h"
+#include "engine/dynamics/Limiter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-#include "engine/AudioFifo.h"
-#include "engine/VoiceProcessor.h"
+#include "engine/processor/AudioFifo.h"
+#include "engine/processor/VoiceProcessor.h"
 #include "plugin/Builds.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
-#include "engine/Clarify.h"
-#include "engine/ColourStage.h"
+#include "engine/input/Clarify.h"
+#include "engine/input/ColourStage.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-#include "engine/InterSamplePeak.h"
-#include "engine/VoiceProcessor.h"
+#include "engine/loudness/InterSamplePeak.h"
+#include "engine/processor/VoiceProcessor.h"
 #include "plugin/Builds.h"
 
 #include <benchmark/benchmark.h>

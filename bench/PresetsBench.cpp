@@ -1,5 +1,5 @@
-#include "engine/VoicePresets.h"
-#include "engine/VoiceProcessor.h"
+#include "engine/presets/VoicePresets.h"
+#include "engine/processor/VoiceProcessor.h"
 #include "plugin/Builds.h"
 #include "plugin/StagePresets.h"
 

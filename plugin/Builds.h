@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/BuildConstants.h"
+#include "engine/processor/BuildConstants.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "plugin/ParameterRouting.h"
 
-#include "engine/VoiceProcessor.h"
+#include "engine/processor/VoiceProcessor.h"
 
 bool isExposedBy (const BuildConstants& buildConstants, const juce::String& parameterID)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PresetList.h"
+#include "engine/presets/PresetList.h"
 
 #include <vector>
 

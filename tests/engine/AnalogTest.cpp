@@ -1,9 +1,9 @@
 #include "AnalogReference.h"
 
-#include "engine/AnalogNetwork.h"
-#include "engine/Compressor.h"
-#include "engine/ControlDiode.h"
-#include "engine/SideChainDetector.h"
+#include "engine/dynamics/AnalogNetwork.h"
+#include "engine/dynamics/Compressor.h"
+#include "engine/dynamics/ControlDiode.h"
+#include "engine/dynamics/SideChainDetector.h"
 
 #include <gtest/gtest.h>
 

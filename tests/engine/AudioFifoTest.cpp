@@ -1,4 +1,4 @@
-#include "engine/AudioFifo.h"
+#include "engine/processor/AudioFifo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "engine/Compressor.h"
-#include "engine/DeEsser.h"
-#include "engine/Equaliser.h"
-#include "engine/Expander.h"
-#include "engine/Limiter.h"
+#include "engine/dynamics/Compressor.h"
+#include "engine/tone/DeEsser.h"
+#include "engine/tone/Equaliser.h"
+#include "engine/dynamics/Expander.h"
+#include "engine/dynamics/Limiter.h"
 
 #include <gtest/gtest.h>
 

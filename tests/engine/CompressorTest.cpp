@@ -1,6 +1,6 @@
 #include "AnalogReference.h"
 
-#include "engine/Compressor.h"
+#include "engine/dynamics/Compressor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/DeEsser.h"
+#include "engine/tone/DeEsser.h"
 
 #include "support/TestProcessor.h"
 

@@ -1,5 +1,5 @@
-#include "engine/Equaliser.h"
-#include "engine/ParametricBand.h"
+#include "engine/tone/Equaliser.h"
+#include "engine/tone/ParametricBand.h"
 
 #include "support/TestProcessor.h"
 

@@ -1,6 +1,6 @@
 #include "AnalogReference.h"
 
-#include "engine/Expander.h"
+#include "engine/dynamics/Expander.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/LimiterPots.h"
-#include "engine/VoicePresets.h"
+#include "engine/dynamics/LimiterPots.h"
+#include "engine/presets/VoicePresets.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "support/TestProcessor.h"
 
-#include "engine/Clarify.h"
-#include "engine/ColourStage.h"
-#include "engine/PitchTracker.h"
+#include "engine/input/Clarify.h"
+#include "engine/input/ColourStage.h"
+#include "engine/input/PitchTracker.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,4 +1,4 @@
-#include "engine/InterSamplePeak.h"
+#include "engine/loudness/InterSamplePeak.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>

@@ -1,4 +1,4 @@
-#include "engine/LimiterPots.h"
+#include "engine/dynamics/LimiterPots.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/Limiter.h"
-#include "engine/LimiterPots.h"
+#include "engine/dynamics/Limiter.h"
+#include "engine/dynamics/LimiterPots.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "engine/LoudnessMeter.h"
-#include "engine/LoudnessStage.h"
+#include "engine/loudness/LoudnessMeter.h"
+#include "engine/loudness/LoudnessStage.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>

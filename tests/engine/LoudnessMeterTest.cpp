@@ -1,4 +1,4 @@
-#include "engine/LoudnessMeter.h"
+#include "engine/loudness/LoudnessMeter.h"
 #include "support/LoudnessReference.h"
 #include "support/TestSignals.h"
 

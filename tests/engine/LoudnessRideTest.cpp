@@ -1,5 +1,5 @@
-#include "engine/LoudnessCheck.h"
-#include "engine/LoudnessRide.h"
+#include "engine/loudness/LoudnessCheck.h"
+#include "engine/loudness/LoudnessRide.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/PairDelay.h"
+#include "engine/processor/PairDelay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/TestProcessor.h"
 
-#include "engine/SnappedBool.h"
+#include "engine/parameters/SnappedBool.h"
 
 #include <gtest/gtest.h>
 

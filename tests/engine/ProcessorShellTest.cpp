@@ -1,6 +1,6 @@
 #include "support/TestProcessor.h"
 
-#include "engine/PieceSplitter.h"
+#include "engine/processor/PieceSplitter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/SnappedBool.h"
+#include "engine/parameters/SnappedBool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/LimiterPots.h"
-#include "engine/ValueTexts.h"
+#include "engine/dynamics/LimiterPots.h"
+#include "engine/parameters/ValueTexts.h"
 
 #include <gtest/gtest.h>
 

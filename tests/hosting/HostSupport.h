@@ -3,7 +3,7 @@
 // What the hosting tests share: the seven bundles, how JUCE's hosts name their parameters, finding
 // and loading a bundle, and pumping the message loop a VST3 plug-in's restart requests need.
 
-#include "engine/VoiceProcessor.h"
+#include "engine/processor/VoiceProcessor.h"
 #include "support/ExposedParameters.h"
 #include "plugin/Builds.h"
 

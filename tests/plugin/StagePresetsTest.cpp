@@ -1,4 +1,4 @@
-#include "engine/VoicePresets.h"
+#include "engine/presets/VoicePresets.h"
 #include "plugin/StagePresets.h"
 #include "support/TestProcessor.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/VoiceProcessor.h"
+#include "engine/processor/VoiceProcessor.h"
 
 #include <cmath>
 #include <vector>

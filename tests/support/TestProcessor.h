@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/VoiceProcessor.h"
+#include "engine/processor/VoiceProcessor.h"
 #include "plugin/Builds.h"
 
 #include <initializer_list>

@@ -1,0 +1,116 @@
+#include "engine/processor/VoiceProcessor.h"
+
+#include "engine/processor/PieceSplitter.h"
+#include "engine/presets/VoicePresets.h"
+#include "plugin/StagePresets.h"
+
+VoiceProcessor::VoiceProcessor (const BuildConstants& buildConstants)
+    : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      build (buildConstants),
+      apvts (*this, nullptr, "PARAMETERS", createParameterLayout (build, heldValues)),
+      presets (apvts, build.isPlugin() ? stageOnlyPresets (VoicePresets::make(), build.stagePrefix) : VoicePresets::make())
+{
+    presets.ignoredIds = { "bypass" };
+    resolveChainParameters();
+
+    bypassParameter = dynamic_cast<juce::AudioParameterBool*> (apvts.getParameter ("bypass"));
+
+    // Hosts read the latency before the first prepareToPlay.
+    setLatencySamples (dryDelayLength);
+
+    loudnessTargetIndex = juce::roundToInt (parameterValue ("loudnessTarget"));
+    apvts.addParameterListener ("loudnessTarget", this);
+}
+
+VoiceProcessor::~VoiceProcessor()
+{
+    apvts.removeParameterListener ("loudnessTarget", this);
+    cancelPendingUpdate();
+}
+
+VoiceProcessor::ParameterSource VoiceProcessor::parameterSource (const char* id) const noexcept
+{
+    ParameterSource source;
+    source.raw = apvts.getRawParameterValue (id);
+
+    if (source.raw == nullptr)
+    {
+        for (const auto& held : heldValues)
+        {
+            if (held.id == id)
+            {
+                source.held = held.value;
+                break;
+            }
+        }
+    }
+
+    return source;
+}
+
+const juce::String VoiceProcessor::getName() const
+{
+    return build.pluginName;
+}
+
+void VoiceProcessor::releaseResources() {}
+
+void VoiceProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    forEachPiece (buffer, dryBuffer.getNumSamples(), [this] (juce::AudioBuffer<float>& piece) { processPiece (piece); });
+}
+
+double VoiceProcessor::getTailLengthSeconds() const { return 0.0; }
+bool VoiceProcessor::acceptsMidi() const { return false; }
+bool VoiceProcessor::producesMidi() const { return false; }
+bool VoiceProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorParameter* VoiceProcessor::getBypassParameter() const
+{
+    return bypassParameter;
+}
+
+juce::AudioProcessorEditor* VoiceProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool VoiceProcessor::hasEditor() const { return true; }
+
+int VoiceProcessor::getNumPrograms()
+{
+    return presets.size() + 1;
+}
+
+int VoiceProcessor::getCurrentProgram()
+{
+    return presets.getCurrent();
+}
+
+void VoiceProcessor::setCurrentProgram (int index)
+{
+    // A host whose own view of the parameters is fed by the plug-in's editor side (JUCE's VST3 host,
+    // with no editor open) re-reads the values only when told that the program changed.
+    if (loadBuiltInPreset (index))
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+}
+
+const juce::String VoiceProcessor::getProgramName (int index)
+{
+    return presets.getProgramName (index);
+}
+
+void VoiceProcessor::changeProgramName (int, const juce::String&) {}
+
+bool VoiceProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& in = layouts.getMainInputChannelSet();
+    const auto& out = layouts.getMainOutputChannelSet();
+    const auto monoOrStereo = [] (const juce::AudioChannelSet& set)
+    {
+        return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+    };
+
+    return monoOrStereo (in) && monoOrStereo (out) && out.size() >= in.size();
+}
