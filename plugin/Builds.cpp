@@ -1,16 +1,45 @@
 #include "plugin/Builds.h"
 
+#include "engine/presets/VoicePresets.h"
+#include "engine/processor/VoiceProcessor.h"
+#include "plugin/ParameterRouting.h"
+#include "plugin/StagePresets.h"
+
 namespace Builds
 {
+namespace
+{
+std::vector<pelk::Preset> stagePresets (const BuildConstants& build)
+{
+    return stageOnlyPresets (VoicePresets::make(), build.stagePrefix);
+}
+
+// Every build shows JUCE's generic parameter editor until its own editor exists.
+juce::AudioProcessorEditor* createEditor (VoiceProcessor& processor)
+{
+    return new juce::GenericAudioProcessorEditor (processor);
+}
+// Constant, so that the builds below are set before any code runs.
+constexpr BuildConstants makeSingleStage (const char* pluginName, const char* stagePrefix, const char* stageTitle, int contentWidth)
+{
+    return { pluginName, stagePrefix, stageTitle, contentWidth, isExposedBy, stagePresets, createEditor };
+}
+} // namespace
+
+BuildConstants singleStage (const char* pluginName, const char* stagePrefix, const char* stageTitle, int contentWidth)
+{
+    return makeSingleStage (pluginName, stagePrefix, stageTitle, contentWidth);
+}
+
 // The content height of every plug-in editor is 672; only the width differs.
-const BuildConstants application { "Tarvik", "", "", 0 };
-const BuildConstants eq { "Tarvik EQ", "eq", "3-BAND EQ", 308 };
-const BuildConstants deEsser { "Tarvik De-Esser", "deEsser", "DE-ESSER", 212 };
-const BuildConstants limiter { "Tarvik Limiter", "limiter", "LIMITER", 212 };
-const BuildConstants input { "Tarvik Input", "input", "INPUT", 228 };
-const BuildConstants compressor { "Tarvik Compressor", "compressor", "COMPRESSOR", 212 };
-const BuildConstants expander { "Tarvik Expander", "expander", "EXPANDER", 212 };
-const BuildConstants loudness { "Tarvik Loudness", "loudness", "LOUDNESS", 220 };
+const BuildConstants application { "Tarvik", "", "", 0, nullptr, nullptr, createEditor };
+const BuildConstants eq = makeSingleStage ("Tarvik EQ", "eq", "3-BAND EQ", 308);
+const BuildConstants deEsser = makeSingleStage ("Tarvik De-Esser", "deEsser", "DE-ESSER", 212);
+const BuildConstants limiter = makeSingleStage ("Tarvik Limiter", "limiter", "LIMITER", 212);
+const BuildConstants input = makeSingleStage ("Tarvik Input", "input", "INPUT", 228);
+const BuildConstants compressor = makeSingleStage ("Tarvik Compressor", "compressor", "COMPRESSOR", 212);
+const BuildConstants expander = makeSingleStage ("Tarvik Expander", "expander", "EXPANDER", 212);
+const BuildConstants loudness = makeSingleStage ("Tarvik Loudness", "loudness", "LOUDNESS", 220);
 
 const std::array<const BuildConstants*, 7>& plugins()
 {

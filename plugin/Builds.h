@@ -16,6 +16,10 @@ extern const BuildConstants compressor;
 extern const BuildConstants expander;
 extern const BuildConstants loudness;
 
+// The constants of a plug-in that exposes one stage: the single-stage rule, the stage's presets and
+// the plug-in editor.
+BuildConstants singleStage (const char* pluginName, const char* stagePrefix, const char* stageTitle, int contentWidth);
+
 // The seven single-stage plug-ins, in the order above.
 const std::array<const BuildConstants*, 7>& plugins();
 } // namespace Builds

@@ -5,12 +5,16 @@
 #include "engine/parameters/ParamIDs.h"
 #include "engine/parameters/SnappedBool.h"
 #include "engine/parameters/ValueTexts.h"
-#include "plugin/ParameterRouting.h"
 
 namespace
 {
 using TextFromValue = juce::String (*) (float, int);
 using ValueFromText = float (*) (const juce::String&);
+
+bool isExposed (const BuildConstants& build, const juce::String& parameterID)
+{
+    return build.exposes == nullptr || build.exposes (build, parameterID);
+}
 
 juce::NormalisableRange<float> linearRange (float start, float end, float step)
 {
@@ -34,6 +38,25 @@ juce::NormalisableRange<float> limiterThresholdRange()
 }
 } // namespace
 
+void VoiceProcessor::routeParameter (const BuildConstants& buildConstants,
+                                     juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                                     std::vector<HeldValue>& held,
+                                     std::unique_ptr<juce::RangedAudioParameter> parameter)
+{
+    const auto id = parameter->getParameterID();
+
+    if (isExposed (buildConstants, id))
+    {
+        layout.add (std::move (parameter));
+        return;
+    }
+
+    // Holding every other stage's switch at 0 is what keeps those stages out of a plug-in.
+    const auto value = id.endsWith ("On") ? 0.0f
+                                          : parameter->convertFrom0to1 (parameter->getDefaultValue());
+    held.push_back ({ id, value });
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout VoiceProcessor::createParameterLayout (const BuildConstants& buildConstants,
                                                                                           std::vector<HeldValue>& held)
 {
@@ -50,7 +73,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VoiceProcessor::createParame
     auto addSwitch = [&] (const char* id, const char* name, bool defaultOn)
     {
         // A plug-in starts with its own stage switched on.
-        const auto ownSwitch = buildConstants.isPlugin() && isExposedBy (buildConstants, id) && juce::String (id).endsWith ("On");
+        const auto ownSwitch = buildConstants.isPlugin() && isExposed (buildConstants, id) && juce::String (id).endsWith ("On");
         add (std::make_unique<pelk::SnappedBool> (juce::ParameterID { id, 1 }, name, defaultOn || ownSwitch));
     };
 

@@ -2,14 +2,21 @@
 
 #include "engine/processor/PieceSplitter.h"
 #include "engine/presets/VoicePresets.h"
-#include "plugin/StagePresets.h"
+
+namespace
+{
+std::vector<pelk::Preset> factoryPresetsOf (const BuildConstants& build)
+{
+    return build.factoryPresets != nullptr ? build.factoryPresets (build) : VoicePresets::make();
+}
+} // namespace
 
 VoiceProcessor::VoiceProcessor (const BuildConstants& buildConstants)
     : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       build (buildConstants),
       apvts (*this, nullptr, "PARAMETERS", createParameterLayout (build, heldValues)),
-      presets (apvts, build.isPlugin() ? stageOnlyPresets (VoicePresets::make(), build.stagePrefix) : VoicePresets::make())
+      presets (apvts, factoryPresetsOf (build))
 {
     presets.ignoredIds = { "bypass" };
     resolveChainParameters();
@@ -73,6 +80,9 @@ juce::AudioProcessorParameter* VoiceProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* VoiceProcessor::createEditor()
 {
+    if (build.createEditor != nullptr)
+        return build.createEditor (*this);
+
     return new juce::GenericAudioProcessorEditor (*this);
 }
 

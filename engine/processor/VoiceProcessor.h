@@ -106,7 +106,8 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (const BuildConstants& buildConstants,
                                                                                       std::vector<HeldValue>& held);
 
-    // Plug-in builds: exposes the stage's own parameters and "bypass", holds every other one.
+    // Plug-in builds: exposes the parameters the build's rule picks (the stage's own and "bypass"),
+    // holds every other one.
     static void routeParameter (const BuildConstants& buildConstants,
                                 juce::AudioProcessorValueTreeState::ParameterLayout& layout,
                                 std::vector<HeldValue>& held,

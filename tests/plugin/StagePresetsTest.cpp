@@ -199,7 +199,7 @@ TEST (StageOnlyRule, KeepsTheFirstOfEachDistinctSettingAndDropsPresetsThatSwitch
 TEST (StageOnlyRule, ABuildWhoseStageNoPresetSetsOffersOnlyDefault)
 {
     // No factory preset sets anything of the output stage but its switch.
-    const BuildConstants outputOnly { "Tarvik Output", "output", "OUTPUT", 212 };
+    const auto outputOnly = Builds::singleStage ("Tarvik Output", "output", "OUTPUT", 212);
     EXPECT_TRUE (stageOnlyPresets (VoicePresets::make(), outputOnly.stagePrefix).empty());
 
     const auto processor = makeProcessor (outputOnly);
