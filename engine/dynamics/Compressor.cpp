@@ -41,7 +41,7 @@ constexpr double thresholdDbPerVolt = 2.577834315413342;
 // Detector voltage of silence (-150 dB), which the network is settled for when the stage starts.
 constexpr double silentDetectorVolts = -0.6569699813842774;
 // The detector's release at a release scale of 1, in ms.
-constexpr float unitReleaseMs = 16.293333f;
+constexpr float unitReleaseMs = detectorTimeMs;
 // The reduction at which a threshold is said to be reached, in dB.
 constexpr double kneeReductionDb = 0.5;
 

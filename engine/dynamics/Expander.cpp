@@ -48,8 +48,6 @@ constexpr double controlBias = 0.45;
 
 // Threshold voltage per dB of threshold shift.
 constexpr double thresholdDbPerVolt = 3.0198818683722766;
-// The detector's release is set by this much release time per unit of release scale, in ms.
-constexpr float unitReleaseMs = 141.47f;
 // The reduction at which a threshold is said to be reached, in dB.
 constexpr double kneeReductionDb = 0.5;
 // A range at or above this never limits the reduction.

@@ -13,6 +13,9 @@ class Expander
 public:
     Expander();
 
+    // The release time that gives a release scale of 1, in ms: the default release.
+    static constexpr float unitReleaseMs = 141.47f;
+
     // Output voltage of the first stage for a detector voltage, an extra input current (A) from the
     // speed-up network and a threshold voltage.
     static double firstStage (double volts, double extraAmps, double thresholdVolts) noexcept;

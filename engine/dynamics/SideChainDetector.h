@@ -12,6 +12,9 @@ namespace Voice
 constexpr double detectorVoltsPerDb = 0.0061;
 // Offset of the detector's output: it crosses 0 V at -42.3 dB.
 constexpr float detectorOffsetDb = 42.3f;
+// The detectors' time constant, in ms: the compressor's detector release at a release scale of 1,
+// and the default attack of both side chains.
+constexpr float detectorTimeMs = 16.293333f;
 // Smallest mean square the detectors report (the float nearest 1e-15).
 constexpr float detectorFloor = 1.0000000036274937e-15f;
 

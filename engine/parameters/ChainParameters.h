@@ -1,106 +1,23 @@
 #pragma once
 
-// The parameters the chain reads once per piece, by index into a table resolved at construction.
+#include "engine/parameters/ParameterTable.h"
+
+// Every parameter by index, in host order, and its identifier: the chain reads each one through a
+// table resolved at construction.
 namespace ChainParameter
 {
 enum Index
 {
-    inputColour,
-    inputDrive,
-    deEsserFrequency,
-    deEsserThreshold,
-    expanderThreshold,
-    expanderRatio,
-    expanderAttack,
-    expanderRelease,
-    expanderRange,
-    compressorThreshold,
-    compressorRatio,
-    compressorAttack,
-    compressorRelease,
-    compressorMakeup,
-    eqLowFrequency,
-    eqLowBandwidth,
-    eqLowGain,
-    eqMidFrequency,
-    eqMidBandwidth,
-    eqMidGain,
-    eqHighFrequency,
-    eqHighBandwidth,
-    eqHighGain,
-    eqHighPass,
-    eqHighPassFrequency,
-    limiterThreshold,
-    limiterKnee,
-    limiterRatio,
-    limiterRelease,
-    deEsserOn,
-    expanderOn,
-    compressorOn,
-    eqOn,
-    limiterOn,
-    inputOn,
-    outputOn,
-    deEsserListen,
-    outputPhaseAlign,
-    loudnessOn,
-    bypass,
-    inputTrim,
-    outputLevel,
-    inputClarify,
-    loudnessMode,
-    loudnessCeiling,
-    loudnessTarget,
+#define TARVIK_PARAMETER_INDEX(id, name, maker) id,
+    TARVIK_PARAMETERS (TARVIK_PARAMETER_INDEX)
+#undef TARVIK_PARAMETER_INDEX
     count
 };
 
 inline constexpr const char* ids[count] {
-    "inputColour",
-    "inputDrive",
-    "deEsserFrequency",
-    "deEsserThreshold",
-    "expanderThreshold",
-    "expanderRatio",
-    "expanderAttack",
-    "expanderRelease",
-    "expanderRange",
-    "compressorThreshold",
-    "compressorRatio",
-    "compressorAttack",
-    "compressorRelease",
-    "compressorMakeup",
-    "eqLowFrequency",
-    "eqLowBandwidth",
-    "eqLowGain",
-    "eqMidFrequency",
-    "eqMidBandwidth",
-    "eqMidGain",
-    "eqHighFrequency",
-    "eqHighBandwidth",
-    "eqHighGain",
-    "eqHighPass",
-    "eqHighPassFrequency",
-    "limiterThreshold",
-    "limiterKnee",
-    "limiterRatio",
-    "limiterRelease",
-    "deEsserOn",
-    "expanderOn",
-    "compressorOn",
-    "eqOn",
-    "limiterOn",
-    "inputOn",
-    "outputOn",
-    "deEsserListen",
-    "outputPhaseAlign",
-    "loudnessOn",
-    "bypass",
-    "inputTrim",
-    "outputLevel",
-    "inputClarify",
-    "loudnessMode",
-    "loudnessCeiling",
-    "loudnessTarget",
+#define TARVIK_PARAMETER_ID(id, name, maker) #id,
+    TARVIK_PARAMETERS (TARVIK_PARAMETER_ID)
+#undef TARVIK_PARAMETER_ID
 };
 
 // The EQ bands' parameters by band index (0 low, 1 mid, 2 high).

@@ -1,8 +1,7 @@
 #include "engine/processor/VoiceProcessor.h"
 
-#include "engine/parameters/ChainParameters.h"
-
 #include "engine/loudness/LoudnessTables.h"
+#include "engine/parameters/ChainParameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +10,6 @@ namespace
 {
 constexpr double loudnessSwitchSeconds = 0.02;
 constexpr double gainSmoothingSeconds = 0.1;
-constexpr int measureMode = 1;
-constexpr int audiobookTarget = 3;
 constexpr float measuredGainLimitDb = 24.0f;
 // Smallest change of the applied gain worth a new power of ten, dB.
 constexpr float appliedGainStepDb = 1.0e-4f;
@@ -69,7 +66,7 @@ void VoiceProcessor::readTransport() noexcept
 void VoiceProcessor::updateLoudness() noexcept
 {
     const auto mode = juce::roundToInt (chainValue (ChainParameter::loudnessMode));
-    const auto autoMode = mode != measureMode;
+    const auto autoMode = mode != Loudness::measureMode;
     const auto target = getLoudnessTarget();
     const auto offline = isNonRealtime();
 
@@ -86,7 +83,7 @@ void VoiceProcessor::updateLoudness() noexcept
     if (mode != lastMode || target != lastTarget)
     {
         // Auto continues from the gain in force.
-        if (autoMode && (lastMode < 0 || lastMode == measureMode))
+        if (autoMode && (lastMode < 0 || lastMode == Loudness::measureMode))
         {
             loudnessRide.offsetDb = juce::jlimit (-Voice::LoudnessRide::offsetLimitDb, Voice::LoudnessRide::offsetLimitDb,
                                                   lastMode < 0 ? 0.0f : smoothedGainDb);
@@ -127,7 +124,7 @@ void VoiceProcessor::updateLoudness() noexcept
     // Audiobook recordings keep a fixed gain while the host records.
     auto hold = false;
 
-    if (autoMode && juce::roundToInt (chainValue (ChainParameter::loudnessTarget)) == audiobookTarget)
+    if (autoMode && juce::roundToInt (chainValue (ChainParameter::loudnessTarget)) == Loudness::audiobookTarget)
     {
         if (hostRecording == heldForRecording)
         {
@@ -248,7 +245,7 @@ void VoiceProcessor::processLoudness (float& left, float& right, bool stereo) no
     if (! loudnessMeter.process (left, right, stereo))
         return;
 
-    if (juce::roundToInt (chainValue (ChainParameter::loudnessMode)) != measureMode && r >= 1.0f && ! heldForRecording)
+    if (juce::roundToInt (chainValue (ChainParameter::loudnessMode)) != Loudness::measureMode && r >= 1.0f && ! heldForRecording)
     {
         loudnessRide.runBlock (loudnessMeter.momentaryLufs(), appliedGainDb, getLoudnessTarget(), preCeilingSum, postCeilingSum);
         gainTargetDb = loudnessRide.offsetDb;
@@ -340,7 +337,7 @@ void VoiceProcessor::runSettledLoudness (float* left, float* right, const float*
         // The stretch ends where a block does, so only its last pair can close one.
         if (loudnessMeter.processBlock (stretchLeft, stretchRight, count, stereo))
         {
-            if (juce::roundToInt (chainValue (ChainParameter::loudnessMode)) != measureMode && r >= 1.0f && ! heldForRecording)
+            if (juce::roundToInt (chainValue (ChainParameter::loudnessMode)) != Loudness::measureMode && r >= 1.0f && ! heldForRecording)
             {
                 loudnessRide.runBlock (loudnessMeter.momentaryLufs(), appliedGainDb, getLoudnessTarget(), preCeilingSum, postCeilingSum);
                 gainTargetDb = loudnessRide.offsetDb;

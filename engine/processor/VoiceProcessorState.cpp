@@ -5,8 +5,6 @@
 
 namespace
 {
-constexpr int audiobookTarget = 3;
-constexpr int customTarget = 4;
 
 // Five comma-separated stage indices forming a permutation of 0..4, else the default order.
 std::array<int, 5> parseStageOrder (const juce::String& text)
@@ -128,7 +126,7 @@ float VoiceProcessor::getLoudnessTarget() const
 {
     const auto target = juce::roundToInt (parameterValue ("loudnessTarget"));
 
-    if (target >= 0 && target < customTarget)
+    if (target >= 0 && target < Loudness::customTarget)
         return Loudness::presetLufs[target];
 
     return parameterValue ("loudnessCustom");
@@ -139,7 +137,7 @@ void VoiceProcessor::parameterChanged (const juce::String&, float newValue)
     const auto target = juce::roundToInt (newValue);
     const auto previous = loudnessTargetIndex.exchange (target);
 
-    if (target == audiobookTarget && previous != audiobookTarget && ! restoring)
+    if (target == Loudness::audiobookTarget && previous != Loudness::audiobookTarget && ! restoring)
     {
         ceilingRequest = true;
         triggerAsyncUpdate();
@@ -158,7 +156,7 @@ void VoiceProcessor::handleAsyncUpdate()
 
     const auto minus3 = ceiling->convertTo0to1 (1.0f);
 
-    if (juce::roundToInt (parameterValue ("loudnessTarget")) != audiobookTarget)
+    if (juce::roundToInt (parameterValue ("loudnessTarget")) != Loudness::audiobookTarget)
         return;
 
     if (std::abs (ceiling->getValue() - minus3) > 1.0e-4f)
