@@ -5,6 +5,11 @@ set(TARVIK_COMPANY_NAME "pelkaudio")
 set(TARVIK_MANUFACTURER_CODE "Pelk")
 set(TARVIK_LV2_URI_BASE "https://pelkaudio.example/lv2")
 
+# Where `cmake --install` puts the plug-in bundles: by default the folders in the user's home that
+# Linux hosts search.
+set(TARVIK_VST3_INSTALL_DIR "$ENV{HOME}/.vst3" CACHE PATH "Folder that cmake --install puts the VST3 bundles in")
+set(TARVIK_LV2_INSTALL_DIR "$ENV{HOME}/.lv2" CACHE PATH "Folder that cmake --install puts the LV2 bundles in")
+
 function(tarvik_add_deliverable target)
     cmake_parse_arguments(ARG "" "PRODUCT_NAME;BUILD;PLUGIN_CODE;LV2_NAME" "FORMATS;VST3_CATEGORIES" ${ARGN})
 
@@ -37,4 +42,11 @@ function(tarvik_add_deliverable target)
         "JucePlugin_LV2URI=\"${TARVIK_LV2_URI_BASE}/${ARG_LV2_NAME}\"")
 
     target_link_libraries(${target} PRIVATE tarvik_core)
+
+    foreach(format IN ITEMS VST3 LV2)
+        if(format IN_LIST ARG_FORMATS)
+            set(bundle "$<TARGET_GENEX_EVAL:${target}_${format},$<TARGET_PROPERTY:${target}_${format},JUCE_PLUGIN_ARTEFACT_FILE>>")
+            install(DIRECTORY "${bundle}" DESTINATION "${TARVIK_${format}_INSTALL_DIR}" USE_SOURCE_PERMISSIONS)
+        endif()
+    endforeach()
 endfunction()

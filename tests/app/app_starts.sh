@@ -4,14 +4,17 @@
 set -u
 app=$1
 
-"$app" >/tmp/tarvik-app-start.log 2>&1 &
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+"$app" >"$log" 2>&1 &
 pid=$!
 
 found=0
 for _ in $(seq 1 40); do
     sleep 0.25
     if ! kill -0 "$pid" 2>/dev/null; then
-        echo "the application exited early"; cat /tmp/tarvik-app-start.log; exit 1
+        echo "the application exited early"; cat "$log"; exit 1
     fi
     if xwininfo -root -tree | grep -q '"Tarvik"'; then
         found=1; break
@@ -25,5 +28,5 @@ kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 
 if [ "$found" -ne 1 ]; then echo "no window named Tarvik appeared"; xwininfo -root -tree; exit 1; fi
-if [ "$alive" -ne 1 ]; then echo "the application did not stay up"; cat /tmp/tarvik-app-start.log; exit 1; fi
+if [ "$alive" -ne 1 ]; then echo "the application did not stay up"; cat "$log"; exit 1; fi
 echo "Tarvik started and showed its window"
