@@ -16,11 +16,7 @@ struct GestureLog : juce::AudioProcessorListener
 class CeilingRule : public ::testing::Test
 {
 protected:
-    void setChoice (const char* id, int index)
-    {
-        auto* parameter = processor->apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
-    }
+    void setChoice (const char* id, int index) { setPlain (*processor, id, (float) index); }
 
     int ceiling() const { return juce::roundToInt (processor->parameterValue ("loudnessCeiling")); }
 
@@ -30,12 +26,10 @@ protected:
     juce::MemoryBlock stateWith (int target, int ceilingIndex)
     {
         const auto source = makeProcessor();
-        auto* t = source->apvts.getParameter ("loudnessTarget");
-        auto* c = source->apvts.getParameter ("loudnessCeiling");
-        t->setValueNotifyingHost (t->convertTo0to1 ((float) target));
-        c->setValueNotifyingHost (c->convertTo0to1 ((float) ceilingIndex));
+        setPlain (*source, "loudnessTarget", (float) target);
+        setPlain (*source, "loudnessCeiling", (float) ceilingIndex);
         source->handleUpdateNowIfNeeded();
-        c->setValueNotifyingHost (c->convertTo0to1 ((float) ceilingIndex));
+        setPlain (*source, "loudnessCeiling", (float) ceilingIndex);
         juce::MemoryBlock blob;
         source->getStateInformation (blob);
         return blob;

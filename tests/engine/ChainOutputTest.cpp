@@ -1,5 +1,5 @@
-#include "engine/processor/VoiceProcessor.h"
-#include "plugin/Builds.h"
+#include "support/Run.h"
+#include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -32,13 +32,6 @@ struct Case
     std::uint64_t expectedHash;
 };
 
-void set (VoiceProcessor& processor, const char* id, float plainValue)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
-
 // Something like a voice (noise shaped into syllables) over a low hum and a bright tone, with a loud
 // burst in the middle, so every stage has work to do.
 float programme (int channel, int n, double sampleRate, juce::Random& random)
@@ -56,39 +49,36 @@ std::uint64_t hashOfOutput (const Case& c)
     VoiceProcessor processor (*c.build);
 
     for (const auto& setting : c.settings)
-        set (processor, setting.id, setting.plainValue);
+        setPlain (processor, setting.id, setting.plainValue);
 
     processor.pairByPairOnly = c.pairByPairOnly;
     processor.prepareToPlay (c.sampleRate, c.blockSize);
 
-    const auto length = (int) (c.sampleRate * 2.5);
+    const auto length = (size_t) (c.sampleRate * 2.5);
     juce::Random random (11);
-    juce::AudioBuffer<float> buffer (c.numChannels, c.blockSize);
-    juce::MidiBuffer midi;
-    std::uint64_t hash = 1469598103934665603ull;
-    int block = 0;
+    Stereo input { Signal (length), Signal (length) };
 
-    for (int start = 0; start < length; start += c.blockSize, ++block)
-    {
-        if (c.beforeBlock)
-            c.beforeBlock (processor, block);
-
-        const auto count = std::min (c.blockSize, length - start);
-        buffer.setSize (c.numChannels, count, false, false, true);
-
-        for (int i = 0; i < count; ++i)
-            for (int channel = 0; channel < c.numChannels; ++channel)
-                buffer.setSample (channel, i, programme (channel, start + i, c.sampleRate, random));
-
-        processor.processBlock (buffer, midi);
-
+    for (size_t n = 0; n < length; ++n)
         for (int channel = 0; channel < c.numChannels; ++channel)
+            (channel == 0 ? input.left : input.right)[n] = programme (channel, (int) n, c.sampleRate, random);
+
+    const auto hooks = c.beforeBlock ? beforeEach ([&] (int block) { c.beforeBlock (processor, block); }) : BlockHooks {};
+    const auto output = run (processor, input, c.blockSize, hooks, c.numChannels);
+
+    // Block by block, each channel in turn.
+    std::uint64_t hash = 1469598103934665603ull;
+
+    for (size_t start = 0; start < length; start += (size_t) c.blockSize)
+    {
+        for (const auto* channel : { &output.left, &output.right })
         {
-            for (int i = 0; i < count; ++i)
+            if (channel == &output.right && c.numChannels == 1)
+                break;
+
+            for (auto n = start; n < std::min (length, start + (size_t) c.blockSize); ++n)
             {
                 std::uint32_t bits;
-                const auto sample = buffer.getSample (channel, i);
-                std::memcpy (&bits, &sample, sizeof (bits));
+                std::memcpy (&bits, &(*channel)[n], sizeof (bits));
                 hash = (hash ^ bits) * 1099511628211ull;
             }
         }
@@ -102,15 +92,15 @@ std::vector<Case> cases()
     const auto moves = [] (VoiceProcessor& processor, int block)
     {
         if (block == 40)
-            set (processor, "compressorOn", 0.0f);
+            setPlain (processor, "compressorOn", 0.0f);
         if (block == 60)
             processor.setOrder ({ 4, 2, 0, 3, 1 });
         if (block == 80)
-            set (processor, "eqMidGain", -6.0f);
+            setPlain (processor, "eqMidGain", -6.0f);
         if (block == 100)
-            set (processor, "bypass", 1.0f);
+            setPlain (processor, "bypass", 1.0f);
         if (block == 130)
-            set (processor, "bypass", 0.0f);
+            setPlain (processor, "bypass", 0.0f);
     };
 
     const std::vector<Setting> busy { { "inputColour", 1.0f }, { "inputDrive", 70.0f }, { "inputClarify", 60.0f },

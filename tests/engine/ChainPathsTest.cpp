@@ -18,8 +18,8 @@ constexpr const char* switches[] { "deEsserOn", "expanderOn", "compressorOn", "e
 // dynamics and the limiter to work, with quiet stretches for the expander.
 std::pair<std::vector<float>, std::vector<float>> programme (int length)
 {
-    auto left = noise (length, 0.6f, 51);
-    auto right = noise (length, 0.6f, 52);
+    auto left = noise (0.6f, length, 51);
+    auto right = noise (0.6f, length, 52);
 
     for (int i = 0; i < length; ++i)
     {
@@ -67,8 +67,8 @@ TEST (ChainPaths, BlocksMatchPairByPairWhileSwitching)
             buses.outputBuses.add (layout);
             ASSERT_TRUE (processor->setBusesLayout (buses));
 
-            for (auto* id : { "deEsserOn", "expanderOn", "compressorOn", "eqOn", "limiterOn", "inputOn", "outputOn", "deEsserListen" })
-                setPlain (*processor, id, 1.0f);
+            setSwitches (*processor, everyStageBut ({ "loudnessOn" }), true);
+            setPlain (*processor, "deEsserListen", 1.0f);
 
             setPlain (*processor, "deEsserThreshold", -40.0f);
             setPlain (*processor, "eqLowGain", 6.0f);

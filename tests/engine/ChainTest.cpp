@@ -1,24 +1,11 @@
-#include "support/Signals.h"
+#include "support/Run.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-constexpr const char* everySwitch[] { "inputOn", "deEsserOn", "expanderOn", "compressorOn",
-                                      "eqOn", "limiterOn", "outputOn", "loudnessOn" };
-
-// Switches every stage of the chain off and settles the ramps, so the wet path is a pure delay.
-void switchEverythingOff (VoiceProcessor& processor, double sampleRate = 48000.0, int blockSize = 512)
-{
-    for (auto* id : everySwitch)
-        if (processor.apvts.getParameter (id) != nullptr)
-            setPlain (processor, id, 0.0f);
-
-    processor.prepareToPlay (sampleRate, blockSize);
-}
-
-void expectDelayedCopy (const std::vector<float>& in, const std::vector<float>& out, int delay)
+void expectDelayedCopy (const Signal& in, const Signal& out, int delay)
 {
     for (size_t i = 0; i < out.size(); ++i)
     {
@@ -27,9 +14,16 @@ void expectDelayedCopy (const std::vector<float>& in, const std::vector<float>& 
     }
 }
 
-std::vector<float> constant (int length, float value)
+std::unique_ptr<VoiceProcessor> processorWithInput (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output)
 {
-    return std::vector<float> ((size_t) length, value);
+    auto processor = std::make_unique<VoiceProcessor> (Builds::application);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (input);
+    layout.outputBuses.add (output);
+    EXPECT_TRUE (processor->setBusesLayout (layout));
+    processor->setRateAndBufferSizeDetails (48000.0, 512);
+    processor->prepareToPlay (48000.0, 512);
+    return processor;
 }
 } // namespace
 
@@ -39,42 +33,55 @@ TEST (Chain, LatencyIsTheInputStagesDelayPlusTheLookAheadInEveryBuild)
     {
         for (const auto rate : { 44100.0, 48000.0, 96000.0 })
         {
-            SCOPED_TRACE (juce::String (build->pluginName) + " at " + juce::String (rate));
-            const auto processor = makeProcessor (*build, rate, 512);
-            // JUCE's 4x polyphase oversampler delays by 4.43 samples, rounded to 4.
-            EXPECT_EQ (processor->colour.latencyInSamples(), 4);
-            EXPECT_EQ (processor->getLatencySamples(), 36);
+            for (const auto blockSize : { 1, 64, 512 })
+            {
+                SCOPED_TRACE (juce::String (build->pluginName) + " at " + juce::String (rate) + ", blocks of " + juce::String (blockSize));
+                const auto processor = makeProcessor (*build, rate, blockSize);
+                // JUCE's 4x polyphase oversampler delays by 4.43 samples, rounded to 4.
+                EXPECT_EQ (processor->colour.latencyInSamples(), 4);
+                EXPECT_EQ (processor->getLatencySamples(), 36);
+                EXPECT_EQ (processor->dryDelayLength, 36);
+            }
         }
     }
 }
 
-// With bypass settled, or with nothing switched on, a build must be a pure delay of exactly the
-// latency it reports, or hosts misalign it against other tracks.
-TEST (Chain, SettledBypassAndAllStagesOffAreExactlyTheReportedDelay)
+// With bypass settled, with nothing switched on, or in the application with only the fixed stages
+// on at their defaults, a build must be a pure delay of exactly the latency it reports, or hosts
+// misalign it against other tracks, whatever the sizes of the host's blocks.
+TEST (Chain, SettledBypassAndStagesOffAreExactlyTheReportedDelay)
 {
-    const auto left = noise (6000, 0.5f, 3);
-    const auto right = noise (6000, 0.5f, 4);
+    enum class Setting { bypassed, everyStageOff, reorderableStagesOff };
 
     for (const auto* build : allBuilds())
     {
-        for (const auto bypass : { true, false })
+        for (const auto setting : { Setting::bypassed, Setting::everyStageOff, Setting::reorderableStagesOff })
         {
-            SCOPED_TRACE (juce::String (build->pluginName) + (bypass ? " bypassed" : " all stages off"));
+            // In a plug-in its own stage is on and may change the signal.
+            if (setting == Setting::reorderableStagesOff && build->isPlugin())
+                continue;
+
+            SCOPED_TRACE (juce::String (build->pluginName) + ", setting " + juce::String ((int) setting));
             auto processor = makeProcessor (*build, 48000.0, 512);
 
-            if (bypass)
+            if (setting == Setting::bypassed)
             {
                 setPlain (*processor, "bypass", 1.0f);
-                processor->prepareToPlay (48000.0, 512);
+                prepareAgain (*processor);
             }
             else
             {
-                switchEverythingOff (*processor);
+                switchOff (*processor, setting == Setting::everyStageOff ? everyStage : reorderableStages);
             }
 
-            const auto [outLeft, outRight] = runStereo (*processor, left, right, 333);
-            expectDelayedCopy (left, outLeft, processor->getLatencySamples());
-            expectDelayedCopy (right, outRight, processor->getLatencySamples());
+            // Full scale where nothing touches the signal; below the rail's knee where the input stage's
+            // clean path is in it.
+            const auto amplitude = setting == Setting::reorderableStagesOff ? 0.5f : 1.0f;
+            const auto left = noise (amplitude, 12000, 3);
+            const auto right = noise (amplitude * gainFromDb (-6.0), 12000, 4);
+            const auto out = run (*processor, { left, right }, { 333, 1, 511, 512, 513, 1300, 4096, 7 });
+            expectDelayedCopy (left, out.left, processor->getLatencySamples());
+            expectDelayedCopy (right, out.right, processor->getLatencySamples());
         }
     }
 }
@@ -82,16 +89,15 @@ TEST (Chain, SettledBypassAndAllStagesOffAreExactlyTheReportedDelay)
 TEST (Chain, SwitchingTheOutputStageFadesLinearlyOverTwentyMilliseconds)
 {
     auto processor = makeProcessor();
-    switchEverythingOff (*processor);
     setPlain (*processor, "outputLevel", -6.0f);
-    processor->prepareToPlay (48000.0, 512);
+    switchOff (*processor);
 
     // The switch acts where the output stage sits: before the loudness look-ahead, after the input stage's delay.
     const auto latency = (size_t) Voice::LoudnessStage::lookAhead;
-    const auto in = constant (4000, 0.5f);
-    runStereo (*processor, in, in, 512);
+    const auto in = both (constant (4000, 0.5f));
+    run (*processor, in, 512);
     setPlain (*processor, "outputOn", 1.0f);
-    const auto out = runStereo (*processor, in, in, 512).first;
+    const auto out = run (*processor, in, 512).left;
 
     const auto gain = std::pow (10.0f, -6.0f * 0.05f);
 
@@ -109,18 +115,16 @@ TEST (Chain, SwitchingTheOutputStageFadesLinearlyOverTwentyMilliseconds)
 TEST (Chain, OutputStageOffFadesLevelAndPhaseAlignOutCompletely)
 {
     auto processor = makeProcessor();
-    switchEverythingOff (*processor);
-    setPlain (*processor, "outputOn", 1.0f);
+    switchOff (*processor, everyStageBut ({ "outputOn" }));
     setPlain (*processor, "outputLevel", -12.0f);
     setPlain (*processor, "outputPhaseAlign", 1.0f);
-    processor->prepareToPlay (48000.0, 512);
+    prepareAgain (*processor);
 
-    const auto in = noise (4096, 0.5f, 9);
-    runStereo (*processor, in, in, 512);
+    run (*processor, both (noise (0.5f, 4096, 9)), 512);
 
     setPlain (*processor, "outputOn", 0.0f);
-    const auto next = noise (4096, 0.5f, 10);
-    const auto out = runStereo (*processor, next, next, 512).first;
+    const auto next = noise (0.5f, 4096, 10);
+    const auto out = run (*processor, both (next), 512).left;
     const auto latency = (size_t) processor->getLatencySamples();
 
     // After the 960-sample fade the output is the untouched, delayed input.
@@ -134,14 +138,12 @@ TEST (Chain, PhaseAlignInvertsA724HertzSineAtEqualLevel)
     {
         SCOPED_TRACE (rate);
         auto processor = makeProcessor (Builds::application, rate, 512);
-        switchEverythingOff (*processor, rate);
-        setPlain (*processor, "outputOn", 1.0f);
         setPlain (*processor, "outputPhaseAlign", 1.0f);
-        processor->prepareToPlay (rate, 512);
+        switchOff (*processor, everyStageBut ({ "outputOn" }));
 
         const auto length = (int) rate;
-        const auto in = sine (724.0, rate, length, 0.5f);
-        const auto out = runStereo (*processor, in, in, 512).first;
+        const auto in = sine (724.0, 0.5f, length, rate);
+        const auto out = run (*processor, both (in), 512).left;
         const auto latency = (size_t) processor->getLatencySamples();
 
         for (auto i = (size_t) length / 2; i < (size_t) length; ++i)
@@ -153,14 +155,14 @@ TEST (Chain, PhaseAlignInvertsA724HertzSineAtEqualLevel)
 TEST (Chain, ReorderingFadesOutSwitchesAtSilenceAndFadesBackIn)
 {
     auto processor = makeProcessor();
-    switchEverythingOff (*processor);
+    switchOff (*processor);
 
     const auto latency = (size_t) Voice::LoudnessStage::lookAhead;
-    const auto in = constant (3000, 0.5f);
-    runStereo (*processor, in, in, 512);
+    const auto in = both (constant (3000, 0.5f));
+    run (*processor, in, 512);
 
     processor->setOrder ({ 4, 3, 2, 1, 0 });
-    const auto out = runStereo (*processor, in, in, 512).first;
+    const auto out = run (*processor, in, 512).left;
     const auto fadeLength = 384; // 8 ms at 48 kHz
     const auto step = (float) (1.0 / (0.008 * 48000.0));
 
@@ -180,99 +182,114 @@ TEST (Chain, ReorderingWithBypassSettledLeavesTheOutputAlone)
 {
     auto processor = makeProcessor();
     setPlain (*processor, "bypass", 1.0f);
-    processor->prepareToPlay (48000.0, 512);
+    prepareAgain (*processor);
 
-    const auto in = noise (8000, 0.5f, 5);
+    const auto in = noise (0.5f, 8000, 5);
     processor->setOrder ({ 2, 0, 4, 1, 3 });
-    const auto out = runStereo (*processor, in, in, 256).first;
+    const auto out = run (*processor, both (in), 256).left;
     expectDelayedCopy (in, out, processor->getLatencySamples());
 }
 
-// Mono in, stereo out: both sides identical and the right meters equal the left ones.
+// Mono in, stereo out: both sides identical, and the right meters equal the left ones; with the
+// reorderable stages off, both sides are the input itself, delayed.
 TEST (Chain, MonoInputIsHeardOnBothSidesAndMeteredAlike)
 {
     using Set = juce::AudioChannelSet;
 
     for (const auto& outputSet : { Set::stereo(), Set::mono() })
     {
-        SCOPED_TRACE (outputSet.getDescription());
-        VoiceProcessor processor (Builds::application);
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (Set::mono());
-        layout.outputBuses.add (outputSet);
-        ASSERT_TRUE (processor.setBusesLayout (layout));
-        processor.prepareToPlay (48000.0, 512);
-
-        const auto channels = outputSet.size();
-        juce::AudioBuffer<float> block (channels, 512);
-        const auto voice = noise (512, 0.4f, 11);
-        block.copyFrom (0, 0, voice.data(), 512);
-
-        // Whatever the host leaves on the second channel of a mono input is not heard.
-        if (channels > 1)
+        for (const auto stagesOn : { true, false })
         {
-            block.clear (1, 0, 512);
-            block.setSample (1, 3, 0.9f);
+            SCOPED_TRACE (outputSet.getDescription() + (stagesOn ? ", at the defaults" : ", reorderable stages off"));
+            auto processor = processorWithInput (Set::mono(), outputSet);
+
+            if (! stagesOn)
+                switchOff (*processor, reorderableStages);
+
+            const auto channels = outputSet.size();
+            juce::AudioBuffer<float> block (channels, 512);
+            const auto voice = noise (0.4f, 512, 11);
+            juce::MidiBuffer midi;
+
+            for (int repeat = 0; repeat < 20; ++repeat)
+            {
+                block.copyFrom (0, 0, voice.data(), 512);
+
+                // Whatever the host leaves on the second channel of a mono input is not heard.
+                if (channels > 1)
+                {
+                    block.clear (1, 0, 512);
+                    block.setSample (1, 3, 0.9f);
+                }
+
+                processor->processBlock (block, midi);
+            }
+
+            for (int c = 1; c < channels; ++c)
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_EQ (block.getSample (c, i), block.getSample (0, i)) << i;
+
+            if (! stagesOn)
+            {
+                const auto latency = processor->getLatencySamples();
+
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_EQ (block.getSample (0, i), voice[(size_t) ((i - latency + 512) % 512)]) << i;
+            }
+
+            const auto readings = processor->takeMeterReadings();
+            EXPECT_GT (readings.inputPeak[0], 0.0f);
+            EXPECT_EQ (readings.inputPeak[1], readings.inputPeak[0]);
+            EXPECT_EQ (readings.afterInputPeak[1], readings.afterInputPeak[0]);
+            EXPECT_EQ (readings.outputPeak[1], readings.outputPeak[0]);
         }
-
-        juce::MidiBuffer midi;
-
-        for (int repeat = 0; repeat < 20; ++repeat)
-        {
-            block.copyFrom (0, 0, voice.data(), 512);
-            processor.processBlock (block, midi);
-        }
-
-        if (channels > 1)
-        {
-            for (int i = 0; i < 512; ++i)
-                ASSERT_EQ (block.getSample (0, i), block.getSample (1, i)) << i;
-        }
-
-        const auto readings = processor.takeMeterReadings();
-        EXPECT_GT (readings.inputPeak[0], 0.0f);
-        EXPECT_EQ (readings.inputPeak[1], readings.inputPeak[0]);
-        EXPECT_EQ (readings.afterInputPeak[1], readings.afterInputPeak[0]);
-        EXPECT_EQ (readings.outputPeak[1], readings.outputPeak[0]);
     }
 }
 
-// Constant parameters: how the host cuts the audio into blocks must not change a single sample.
+// Constant parameters: how the host cuts the audio into blocks must not change a single sample, nor
+// what the loudness stage reads.
 TEST (Chain, OutputDoesNotDependOnHowTheHostCutsTheAudio)
 {
     const auto length = 48000;
-    auto left = noise (length, 0.3f, 21);
-    auto right = sine (220.0, 48000.0, length, 0.3f);
+    Stereo in { noise (0.3f, length, 21), sine (220.0, 0.3f, length, 48000.0) };
 
     // A voice-like envelope, so the dynamics and loudness stages move.
     for (int i = 0; i < length; ++i)
     {
         const auto envelope = 0.5f + 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * i / 48000.0);
-        left[(size_t) i] *= envelope;
-        right[(size_t) i] *= envelope;
+        in.left[(size_t) i] *= envelope;
+        in.right[(size_t) i] *= envelope;
     }
 
-    const auto reference = [&]
+    struct Result
+    {
+        Stereo out;
+        std::array<float, 3> readings;
+    };
+
+    const auto inBlocksOf = [&in] (int blockSize)
     {
         auto processor = makeProcessor (Builds::application, 48000.0, 4096);
         setPlain (*processor, "loudnessOn", 1.0f);
-        processor->prepareToPlay (48000.0, 4096);
-        return runStereo (*processor, left, right, 4096);
-    }();
+        prepareAgain (*processor);
+        auto out = run (*processor, in, blockSize);
+        return Result { std::move (out), { processor->autoGainDb.load(), processor->shortTermLufs.load(), processor->truePeakDb.load() } };
+    };
 
-    for (const auto blockSize : { 1, 7, 512, 4096, 9000 })
+    const auto reference = inBlocksOf (4096);
+
+    for (const auto blockSize : { 1, 7, 37, 480, 512, 4096, 9000 })
     {
         SCOPED_TRACE (blockSize);
-        auto processor = makeProcessor (Builds::application, 48000.0, 4096);
-        setPlain (*processor, "loudnessOn", 1.0f);
-        processor->prepareToPlay (48000.0, 4096);
-        const auto [outLeft, outRight] = runStereo (*processor, left, right, blockSize);
+        const auto result = inBlocksOf (blockSize);
 
-        for (size_t i = 0; i < outLeft.size(); ++i)
+        for (size_t i = 0; i < result.out.size(); ++i)
         {
-            ASSERT_EQ (outLeft[i], reference.first[i]) << i;
-            ASSERT_EQ (outRight[i], reference.second[i]) << i;
+            ASSERT_EQ (result.out.left[i], reference.out.left[i]) << i;
+            ASSERT_EQ (result.out.right[i], reference.out.right[i]) << i;
         }
+
+        EXPECT_EQ (result.readings, reference.readings);
     }
 }
 
@@ -293,10 +310,11 @@ TEST (Chain, EmptyBuffersChangeNothing)
     EXPECT_EQ (processor->orderFade, 1.0f);
 }
 
-// A NaN or infinity from the host is treated as silence: it must not poison any stage for good.
+// A NaN or infinity from the host is treated as silence: it must not poison any stage for good, nor
+// the meters.
 TEST (Chain, NonFiniteInputIsSilenceAndNothingStaysPoisoned)
 {
-    auto withBadSamples = noise (48000, 0.5f, 31);
+    auto withBadSamples = noise (0.5f, 48000, 31);
     auto withZeros = withBadSamples;
 
     for (const auto position : { 100, 101, 5000, 20000 })
@@ -315,16 +333,28 @@ TEST (Chain, NonFiniteInputIsSilenceAndNothingStaysPoisoned)
     for (auto* processor : { poisoned.get(), clean.get() })
     {
         setPlain (*processor, "loudnessOn", 1.0f);
-        processor->prepareToPlay (48000.0, 512);
+        prepareAgain (*processor);
     }
 
-    const auto out = runStereo (*poisoned, withBadSamples, withBadSamples, 512);
-    const auto expected = runStereo (*clean, withZeros, withZeros, 512);
+    // A NaN in the last block, so the meters see it without later samples to outgrow it.
+    withBadSamples.back() = std::numeric_limits<float>::quiet_NaN();
+    withZeros.back() = 0.0f;
+    const auto out = run (*poisoned, both (withBadSamples), 512);
+    const auto expected = run (*clean, both (withZeros), 512);
 
-    for (size_t i = 0; i < out.first.size(); ++i)
+    for (size_t i = 0; i < out.size(); ++i)
     {
-        ASSERT_TRUE (std::isfinite (out.first[i]) && std::isfinite (out.second[i])) << i;
-        ASSERT_EQ (out.first[i], expected.first[i]) << i;
+        ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << i;
+        ASSERT_EQ (out.left[i], expected.left[i]) << i;
+    }
+
+    const auto poisonedMeters = poisoned->takeMeterReadings();
+    const auto cleanMeters = clean->takeMeterReadings();
+
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ (poisonedMeters.inputPeak[c], cleanMeters.inputPeak[c]) << c;
+        EXPECT_EQ (poisonedMeters.outputPeak[c], cleanMeters.outputPeak[c]) << c;
     }
 }
 
@@ -332,12 +362,11 @@ TEST (Chain, NonFiniteInputIsSilenceAndNothingStaysPoisoned)
 TEST (Chain, DeEsserCaptureCarriesTheSignalEnteringItsSlotWhenOff)
 {
     auto processor = makeProcessor();
-    switchEverythingOff (*processor);
+    switchOff (*processor);
     processor->editorOpen = true;
 
-    const auto left = noise (2048, 0.5f, 41);
-    const auto right = noise (2048, 0.5f, 42);
-    runStereo (*processor, left, right, 512);
+    const Stereo in { noise (0.5f, 2048, 41), noise (0.5f, 2048, 42) };
+    run (*processor, in, 512);
 
     std::vector<float> captured (2048);
     int pulled = 0;
@@ -353,5 +382,5 @@ TEST (Chain, DeEsserCaptureCarriesTheSignalEnteringItsSlotWhenOff)
     const auto inputDelay = (size_t) processor->colour.latencyInSamples();
 
     for (size_t i = inputDelay; i < captured.size(); ++i)
-        ASSERT_FLOAT_EQ (captured[i], 0.5f * (left[i - inputDelay] + right[i - inputDelay])) << i;
+        ASSERT_FLOAT_EQ (captured[i], 0.5f * (in.left[i - inputDelay] + in.right[i - inputDelay])) << i;
 }

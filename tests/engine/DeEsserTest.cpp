@@ -1,5 +1,6 @@
 #include "engine/tone/DeEsser.h"
 
+#include "support/Run.h"
 #include "support/TestProcessor.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -24,29 +25,10 @@ Voice::DeEsser makeDeEsser (double sampleRate, float frequency, float thresholdD
     return deEsser;
 }
 
-float sine (double amplitude, double frequency, double sampleRate, int i)
+// Sample i of a sine.
+float sineAt (double amplitude, double frequency, double sampleRate, int i)
 {
     return (float) (amplitude * std::sin (twoPi * frequency * i / sampleRate));
-}
-
-// Amplitude of the component at frequency, projected over a whole number of its periods at the
-// end of the signal.
-double amplitudeAt (const std::vector<float>& signal, double frequency, double sampleRate)
-{
-    const auto period = sampleRate / frequency;
-    const auto periods = std::floor ((double) signal.size() / 2.0 / period);
-    const auto length = (int) std::lround (periods * period);
-    const auto start = (int) signal.size() - length;
-    double re = 0.0, im = 0.0;
-
-    for (int i = start; i < (int) signal.size(); ++i)
-    {
-        const auto phase = twoPi * frequency * i / sampleRate;
-        re += signal[(size_t) i] * std::cos (phase);
-        im += signal[(size_t) i] * std::sin (phase);
-    }
-
-    return 2.0 * std::hypot (re, im) / length;
 }
 
 struct Run
@@ -104,8 +86,8 @@ TEST (DeEsser, TopEndBelowThresholdPassesBitExactly)
     {
         SCOPED_TRACE (c.what);
         auto deEsser = makeDeEsser (c.sampleRate, c.split, c.thresholdDb);
-        const auto input = [&] (int i) { return std::pair { sine (c.amplitude, c.frequency, c.sampleRate, i),
-                                                            sine (0.5 * c.amplitude, c.frequency, c.sampleRate, i + 7) }; };
+        const auto input = [&] (int i) { return std::pair { sineAt (c.amplitude, c.frequency, c.sampleRate, i),
+                                                            sineAt (0.5 * c.amplitude, c.frequency, c.sampleRate, i + 7) }; };
         const auto run = runDeEsser (deEsser, 24000, input);
 
         for (int i = 0; i < 24000; ++i)
@@ -145,7 +127,7 @@ TEST (DeEsser, ReductionGrowsBySlopeTimesLevelAboveThreshold)
             const auto amplitude = c.amplitude * (louder == 1 ? std::sqrt (10.0) : 1.0);
             auto deEsser = makeDeEsser (c.sampleRate, c.split, c.thresholdDb);
             const auto run = runDeEsser (deEsser, (int) c.sampleRate, [&] (int i) {
-                const auto x = sine (amplitude, c.frequency, c.sampleRate, i);
+                const auto x = sineAt (amplitude, c.frequency, c.sampleRate, i);
                 return std::pair { x, x };
             });
             reduction[louder] = meanOfLast (run.reduction, (int) (0.1 * c.sampleRate));
@@ -161,7 +143,7 @@ TEST (DeEsser, ReductionStopsAtSixtyDecibels)
     // A top end about 130 dB over the threshold.
     auto deEsser = makeDeEsser (48000.0, 2000.0f, -52.0f);
     const auto run = runDeEsser (deEsser, 9600, [] (int i) {
-        const auto x = sine (10000.0, 9000.0, 48000.0, i);
+        const auto x = sineAt (10000.0, 9000.0, 48000.0, i);
         return std::pair { x, x };
     });
 
@@ -182,8 +164,8 @@ TEST (DeEsser, LoudSibilantOnOneChannelTurnsBothDownEqually)
         SCOPED_TRACE (loudOnLeft ? "loud on the left" : "loud on the right");
         auto deEsser = makeDeEsser (rate, 4000.0f, -40.0f);
         const auto input = [&] (int i) {
-            const auto a = sine (loud, frequency, rate, i);
-            const auto b = sine (quiet, frequency, rate, i + 3);
+            const auto a = sineAt (loud, frequency, rate, i);
+            const auto b = sineAt (quiet, frequency, rate, i + 3);
             return loudOnLeft ? std::pair { a, b } : std::pair { b, a };
         };
         const auto run = runDeEsser (deEsser, 24000, input);
@@ -207,7 +189,7 @@ TEST (DeEsser, LoudSibilantOnOneChannelTurnsBothDownEqually)
 
     // On its own the quiet channel stays under the threshold.
     auto alone = makeDeEsser (rate, 4000.0f, -40.0f);
-    const auto run = runDeEsser (alone, 24000, [&] (int i) { return std::pair { 0.0f, sine (quiet, frequency, rate, i) }; });
+    const auto run = runDeEsser (alone, 24000, [&] (int i) { return std::pair { 0.0f, sineAt (quiet, frequency, rate, i) }; });
     EXPECT_EQ (run.reduction.back(), 0.0f);
 }
 
@@ -309,47 +291,27 @@ TEST (DeEsser, SplitFrequencyGlidesGeometrically)
 TEST (DeEsser, ListenPlaysTheTopEndThroughTheChain)
 {
     constexpr double rate = 48000.0;
-    constexpr int blockSize = 256;
-    const auto processor = makeProcessor (Builds::application, rate, blockSize);
-    auto& apvts = processor->apvts;
+    const auto processor = makeProcessor (Builds::application, rate, 256);
+    setPlain (*processor, "deEsserListen", 1.0f);
+    setPlain (*processor, "deEsserFrequency", 3000.0f);
+    switchOff (*processor, { "inputOn", "expanderOn", "compressorOn", "eqOn", "limiterOn" });
 
-    for (const auto* id : { "inputOn", "expanderOn", "compressorOn", "eqOn", "limiterOn" })
-        apvts.getParameter (id)->setValueNotifyingHost (0.0f);
-
-    apvts.getParameter ("deEsserListen")->setValueNotifyingHost (1.0f);
-    auto* frequency = apvts.getParameter ("deEsserFrequency");
-    frequency->setValueNotifyingHost (frequency->convertTo0to1 (3000.0f));
-    processor->prepareToPlay (rate, blockSize);
-
+    const auto input = noise (0.05f, 20 * 256, 11);
     auto reference = makeDeEsser (rate, 3000.0f, -40.0f);
-    const auto latency = processor->getLatencySamples();
-    juce::Random random (11);
-    juce::MidiBuffer midi;
-    std::vector<float> expected, output;
+    std::vector<float> expected;
 
-    for (int block = 0; block < 20; ++block)
+    for (const auto x : input)
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-
-        for (int i = 0; i < blockSize; ++i)
-        {
-            auto l = 0.1f * (random.nextFloat() - 0.5f);
-            auto r = l;
-            buffer.setSample (0, i, l);
-            buffer.setSample (1, i, r);
-            float bl = 0.0f, br = 0.0f;
-            reference.process (l, r, bl, br);
-            expected.push_back (bl);
-        }
-
-        processor->processBlock (buffer, midi);
-
-        for (int i = 0; i < blockSize; ++i)
-            output.push_back (buffer.getSample (1, i));
+        auto l = x, r = x, bl = 0.0f, br = 0.0f;
+        reference.process (l, r, bl, br);
+        expected.push_back (bl);
     }
 
-    for (size_t i = (size_t) latency; i < output.size(); ++i)
-        ASSERT_NEAR (output[i], expected[i - (size_t) latency], 1.0e-6f) << i;
+    const auto output = run (*processor, both (input), 256).right;
+    const auto latency = (size_t) processor->getLatencySamples();
+
+    for (size_t i = latency; i < output.size(); ++i)
+        ASSERT_NEAR (output[i], expected[i - latency], 1.0e-6f) << i;
 }
 
 // A parameter missing from a build reads as 0; a split at 0 Hz must not turn the glide into NaN.

@@ -1,6 +1,7 @@
 #include "engine/tone/Equaliser.h"
 #include "engine/tone/ParametricBand.h"
 
+#include "support/Run.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
@@ -469,49 +470,15 @@ TEST (Equaliser, MeasuredResponseFollowsTheCurveFormula)
 TEST (Equaliser, MidBoostThroughTheChain)
 {
     constexpr double rate = 48000.0;
-    constexpr int blockSize = 480;
-    const auto processor = makeProcessor (Builds::application, rate, blockSize);
-    auto& apvts = processor->apvts;
+    const auto processor = makeProcessor (Builds::application, rate, 480);
+    setSwitches (*processor, { "inputOn", "deEsserOn", "expanderOn", "compressorOn", "limiterOn" }, false);
+    setPlain (*processor, "eqMidFrequency", 1000.0f);
+    setPlain (*processor, "eqMidGain", 6.0f);
 
-    for (const auto* id : { "inputOn", "deEsserOn", "expanderOn", "compressorOn", "limiterOn" })
-        apvts.getParameter (id)->setValueNotifyingHost (0.0f);
+    // A second, of which the second half is measured.
+    const auto output = run (*processor, both (sine (1000.0, 0.1f, 100 * 480, rate)), 480).left;
 
-    for (const auto& [id, value] : { std::pair { "eqMidFrequency", 1000.0f }, std::pair { "eqMidGain", 6.0f } })
-    {
-        auto* parameter = apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    juce::MidiBuffer midi;
-    double re = 0.0, im = 0.0;
-    int measured = 0;
-
-    for (int block = 0; block < 100; ++block)
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-
-        for (int i = 0; i < blockSize; ++i)
-        {
-            const auto x = (float) (0.1 * std::sin (twoPi * 1000.0 * (block * blockSize + i) / rate));
-            buffer.setSample (0, i, x);
-            buffer.setSample (1, i, x);
-        }
-
-        processor->processBlock (buffer, midi);
-
-        if (block >= 50)
-        {
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const auto phase = twoPi * 1000.0 * (block * blockSize + i) / rate;
-                re += buffer.getSample (0, i) * std::cos (phase);
-                im += buffer.getSample (0, i) * std::sin (phase);
-                ++measured;
-            }
-        }
-    }
-
-    EXPECT_NEAR (juce::Decibels::gainToDecibels (2.0 * std::hypot (re, im) / measured / 0.1), 6.0, 0.01);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (amplitudeAt (output, 1000.0, rate) / 0.1), 6.0, 0.01);
     EXPECT_EQ (processor->takeMeterReadings().gainReduction[VoiceProcessor::eqStage], 0.0f);
 }
 

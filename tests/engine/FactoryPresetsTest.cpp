@@ -122,12 +122,9 @@ int indexOf (VoiceProcessor& processor, const juce::String& name)
     return 0;
 }
 
-const char* const stageSwitches[] { "inputOn", "deEsserOn", "expanderOn", "compressorOn",
-                                    "eqOn",    "limiterOn", "outputOn",   "loudnessOn" };
-
 bool isStageSwitch (const juce::String& id)
 {
-    return std::any_of (std::begin (stageSwitches), std::end (stageSwitches), [&id] (const char* s) { return id == s; });
+    return std::any_of (everyStage.begin(), everyStage.end(), [&id] (const char* s) { return id == s; });
 }
 } // namespace
 
@@ -435,8 +432,7 @@ TEST (PresetLoading, ProgramsFromTheTable)
         SCOPED_TRACE (c.name);
         const auto processor = makeProcessor();
 
-        for (const auto* id : stageSwitches)
-            parameter (*processor, id).setValueNotifyingHost (0.0f);
+        setSwitches (*processor, everyStage, false);
 
         processor->setCurrentProgram (indexOf (*processor, c.name));
 

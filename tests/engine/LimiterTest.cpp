@@ -1,5 +1,6 @@
 #include "engine/dynamics/Limiter.h"
 #include "engine/dynamics/LimiterPots.h"
+#include "support/Run.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
@@ -124,13 +125,13 @@ TEST (Limiter, SteadyReductionFollowsTheKneeAndTheRatioLaw)
     }
 }
 
-struct Signal
+struct HotSignal
 {
     const char* name;
     std::function<float (int, int)> sample; // (index, channel)
 };
 
-std::vector<Signal> hotSignals()
+std::vector<HotSignal> hotSignals()
 {
     auto noise = std::make_shared<std::mt19937> (7);
 
@@ -348,19 +349,13 @@ TEST (Limiter, ResetClearsTheLevelAboveThreshold)
 TEST (Limiter, ProcessorPublishesTheLevelAboveThreshold)
 {
     auto processor = makeProcessor (Builds::limiter, sampleRate, 480);
-    juce::AudioBuffer<float> buffer (2, 480);
-    juce::MidiBuffer midi;
     const auto amplitude = nyquistAmplitudeFor (processor->parameterValue ("limiterThreshold") + 2.0f);
+    Signal square (100 * 480);
 
-    for (int piece = 0; piece < 100; ++piece)
-    {
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            for (int channel = 0; channel < 2; ++channel)
-                buffer.setSample (channel, i, (i & 1) != 0 ? -amplitude : amplitude);
+    for (size_t i = 0; i < square.size(); ++i)
+        square[i] = (i & 1) != 0 ? -amplitude : amplitude;
 
-        processor->processBlock (buffer, midi);
-    }
-
+    run (*processor, both (square), 480);
     EXPECT_NEAR (processor->limiterOver.load(), 2.0f, 0.05f);
 }
 } // namespace

@@ -1,6 +1,6 @@
 #include "engine/loudness/LoudnessMeter.h"
 #include "engine/loudness/LoudnessStage.h"
-#include "support/TestSignals.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,6 @@
 
 namespace
 {
-using namespace TestSignals;
-
 constexpr double rate = 44100.0;
 
 // Speech-like bursts from quiet to well over full scale, so the ceiling holds, releases and clips.
@@ -22,8 +20,8 @@ struct Program
     {
         for (const auto levelDb : { -40.0f, -6.0f, 6.0f, 12.0f, -20.0f })
         {
-            auto l = voiceLike (rate, 0.4, 3);
-            auto r = voiceLike (rate, 0.4, 4);
+            auto l = voiceLike (samplesIn (0.4, rate), rate, 3);
+            auto r = voiceLike (samplesIn (0.4, rate), rate, 4);
             scale (l, 4.0f * std::pow (10.0f, levelDb / 20.0f));
             scale (r, 4.0f * std::pow (10.0f, levelDb / 20.0f));
             append (left, l);

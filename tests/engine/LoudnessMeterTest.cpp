@@ -1,6 +1,6 @@
 #include "engine/loudness/LoudnessMeter.h"
 #include "support/LoudnessReference.h"
-#include "support/TestSignals.h"
+#include "support/Run.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +9,12 @@
 
 namespace
 {
-using namespace TestSignals;
-
-struct Signal
-{
-    std::vector<float> left, right;
-};
-
 struct MeterCase
 {
     const char* name;
     double sampleRate;
     bool stereo;
-    std::function<Signal (double)> make;
+    std::function<Stereo (double)> make;
 };
 
 std::string caseName (const testing::TestParamInfo<MeterCase>& info)
@@ -29,43 +22,43 @@ std::string caseName (const testing::TestParamInfo<MeterCase>& info)
     return std::string (info.param.name) + "_" + std::to_string ((int) info.param.sampleRate) + (info.param.stereo ? "_stereo" : "_mono");
 }
 
-Signal steadySines (double rate)
+Stereo steadySines (double rate)
 {
     // Three levels in a row, each long enough for a full short-term window.
-    Signal s;
+    Stereo s;
 
     for (const auto level : { -6.0, -23.0, -45.0 })
     {
-        append (s.left, sine (rate, 4.0, 997.0, level));
-        append (s.right, sine (rate, 4.0, 440.0, level - 3.0, 1.0));
+        append (s.left, sine (997.0, gainFromDb (level), samplesIn (4.0, rate), rate));
+        append (s.right, sine (440.0, gainFromDb (level - 3.0), samplesIn (4.0, rate), rate, 1.0));
     }
 
     return s;
 }
 
 // Loud speech-level passages, a passage under the relative gate and one under the absolute gate.
-Signal levelSteps (double rate)
+Stereo levelSteps (double rate)
 {
-    Signal s;
+    Stereo s;
 
     for (const auto& [seconds, level] : std::vector<std::pair<double, double>> { { 6.0, -18.0 }, { 5.0, -40.0 }, { 3.0, -20.0 },
                                                                                 { 4.0, -85.0 }, { 4.0, -19.0 } })
     {
-        append (s.left, sine (rate, seconds, 1000.0, level));
-        append (s.right, sine (rate, seconds, 2500.0, level));
+        append (s.left, sine (1000.0, gainFromDb (level), samplesIn (seconds, rate), rate));
+        append (s.right, sine (2500.0, gainFromDb (level), samplesIn (seconds, rate), rate));
     }
 
     return s;
 }
 
-Signal toneBursts (double rate)
+Stereo toneBursts (double rate)
 {
-    Signal s;
+    Stereo s;
 
     for (int burst = 0; burst < 24; ++burst)
     {
-        append (s.left, sine (rate, 0.2, 3000.0, -12.0));
-        append (s.left, std::vector<float> ((size_t) std::lround (0.3 * rate), 0.0f));
+        append (s.left, sine (3000.0, gainFromDb (-12.0), samplesIn (0.2, rate), rate));
+        append (s.left, silence (samplesIn (0.3, rate)));
     }
 
     s.right = s.left;
@@ -147,7 +140,7 @@ TEST (LoudnessMeter, IntegratedReadsTheCentreOfTheHistogramBinOfASteadyLevel)
 
     // A 997 Hz sine in both channels, set to read -23.025 LUFS: mid-bin, so the onset cannot
     // spill into a neighbouring bin.
-    const auto tone = sine (rate, 10.0, 997.0, -23.02);
+    const auto tone = sine (997.0, gainFromDb (-23.02), samplesIn (10.0, rate), rate);
     float momentary = -100.0f;
     int entries = 0;
 
@@ -173,7 +166,7 @@ TEST (LoudnessMeter, IntegratedReadsTheCentreOfTheHistogramBinOfASteadyLevel)
 TEST (LoudnessMeter, MonoCountsTheOneChannelOnceNotAsDualMono)
 {
     const auto rate = 48000.0;
-    const auto tone = sine (rate, 4.0, 997.0, -20.0);
+    const auto tone = sine (997.0, gainFromDb (-20.0), samplesIn (4.0, rate), rate);
     Voice::LoudnessMeter mono, stereo;
     mono.prepare (rate);
     stereo.prepare (rate);
@@ -197,7 +190,7 @@ TEST (LoudnessMeter, RestartingTheIntegratedMeasurementKeepsMomentaryAndShortTer
     Voice::LoudnessMeter meter;
     meter.prepare (rate);
 
-    for (const auto x : sine (rate, 2.0, 500.0, -10.0))
+    for (const auto x : sine (500.0, gainFromDb (-10.0), samplesIn (2.0, rate), rate))
         meter.process (x, x, true);
 
     const auto shortTerm = meter.shortTermLufs();

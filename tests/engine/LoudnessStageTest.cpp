@@ -1,6 +1,6 @@
 #include "support/LoudnessReference.h"
-#include "support/LoudnessRun.h"
-#include "support/TestSignals.h"
+#include "support/Run.h"
+#include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,10 @@
 
 namespace
 {
-using namespace TestSignals;
-
 constexpr double rate = 48000.0;
 constexpr int blockSize = 480;
 
-float largestMagnitude (const StereoSignal& signal, size_t from = 0)
+float largestMagnitude (const Stereo& signal, size_t from = 0)
 {
     auto largest = 0.0f;
 
@@ -24,7 +22,7 @@ float largestMagnitude (const StereoSignal& signal, size_t from = 0)
     return largest;
 }
 
-double referenceTruePeakDb (const StereoSignal& signal, double sampleRate)
+double referenceTruePeakDb (const Stereo& signal, double sampleRate)
 {
     ReferenceMeter reference (2, (unsigned long) sampleRate);
     reference.add (interleave (signal.left, signal.right, 0, signal.left.size()));
@@ -35,23 +33,18 @@ double referenceTruePeakDb (const StereoSignal& signal, double sampleRate)
 std::unique_ptr<VoiceProcessor> loudnessOnly (int mode, int ceiling = 0, int target = 0)
 {
     auto processor = makeProcessor (Builds::loudness, rate, blockSize);
-    setParameter (*processor, "loudnessOn", 1.0f);
-    setParameter (*processor, "loudnessMode", (float) mode);
-    setParameter (*processor, "loudnessCeiling", (float) ceiling);
-    setParameter (*processor, "loudnessTarget", (float) target);
-    processor->prepareToPlay (rate, blockSize);
+    setPlain (*processor, "loudnessOn", 1.0f);
+    setPlain (*processor, "loudnessMode", (float) mode);
+    setPlain (*processor, "loudnessCeiling", (float) ceiling);
+    setPlain (*processor, "loudnessTarget", (float) target);
+    prepareAgain (*processor);
     return processor;
 }
 
-StereoSignal both (const std::vector<float>& mono)
-{
-    return { mono, mono };
-}
-
 // A voice-like signal scaled to the given integrated loudness by the reference meter.
-StereoSignal voiceAt (double lufs, double seconds)
+Stereo voiceAt (double lufs, double seconds)
 {
-    auto voice = voiceLike (rate, seconds, 11);
+    auto voice = voiceLike (samplesIn (seconds, rate), rate, 11);
     ReferenceMeter reference (2, (unsigned long) rate);
     reference.add (interleave (voice, voice, 0, voice.size()));
     scale (voice, gainFromDb (lufs - reference.integrated()));
@@ -65,43 +58,16 @@ enum Mode
 };
 } // namespace
 
-TEST (LoudnessStage, OffEveryBuildIsExactlyTheReportedLatencyDelay)
-{
-    for (const auto* build : allBuilds())
-    {
-        auto processor = makeProcessor (*build, rate, blockSize);
-
-        for (const auto& id : parameterIds (*processor))
-            if (id.endsWith ("On"))
-                setParameter (*processor, id.toRawUTF8(), 0.0f);
-
-        processor->prepareToPlay (rate, blockSize);
-        const auto latency = (size_t) processor->getLatencySamples();
-        ASSERT_GE (latency, 32u);
-
-        const auto input = StereoSignal { noise (rate, 0.5, 0.0, 1), noise (rate, 0.5, -6.0, 2) };
-        const auto output = runThrough (*processor, input, blockSize);
-
-        for (size_t n = 0; n < input.left.size(); ++n)
-        {
-            const auto expectedLeft = n < latency ? 0.0f : input.left[n - latency];
-            const auto expectedRight = n < latency ? 0.0f : input.right[n - latency];
-            ASSERT_EQ (output.left[n], expectedLeft) << build->pluginName << " sample " << n;
-            ASSERT_EQ (output.right[n], expectedRight) << build->pluginName << " sample " << n;
-        }
-    }
-}
-
 TEST (LoudnessStage, SwitchedOffAfterApplyingGainLeavesOnlyTheDelay)
 {
     auto processor = loudnessOnly (measureMode);
     processor->loudnessBase = -25.0f;
     processor->baseActive = true;
-    const auto input = both (sine (rate, 1.0, 440.0, -30.0));
+    const auto input = both (sine (440.0, gainFromDb (-30.0), samplesIn (1.0, rate), rate));
 
-    runThrough (*processor, input, blockSize);
-    setParameter (*processor, "loudnessOn", 0.0f);
-    const auto output = runThrough (*processor, input, blockSize);
+    run (*processor, input, blockSize);
+    setPlain (*processor, "loudnessOn", 0.0f);
+    const auto output = run (*processor, input, blockSize);
 
     // 20 ms of fade, then the look-ahead.
     const auto latency = (size_t) processor->getLatencySamples();
@@ -125,9 +91,9 @@ TEST_P (LoudnessCeiling, NothingLeavesAboveTheWorkingLimitAndTheReferenceTruePea
     auto processor = loudnessOnly (autoMode, param.ceilingChoice);
 
     // +12 dBFS noise, or full-scale quarter-rate sine sampled at 45 degrees (true peak 0 dBFS).
-    const auto input = param.noiseInput ? StereoSignal { noise (rate, 3.0, 12.0, 5), noise (rate, 3.0, 12.0, 6) }
-                                        : both (sine (rate, 3.0, rate / 4.0, 0.0, juce::MathConstants<double>::pi / 4.0));
-    const auto output = runThrough (*processor, input, blockSize);
+    const auto input = param.noiseInput ? Stereo { noise (gainFromDb (12.0), samplesIn (3.0, rate), 5), noise (gainFromDb (12.0), samplesIn (3.0, rate), 6) }
+                                        : both (sine (rate / 4.0, gainFromDb (0.0), samplesIn (3.0, rate), rate, juce::MathConstants<double>::pi / 4.0));
+    const auto output = run (*processor, input, blockSize);
 
     const auto workingLimit = std::pow (10.0f, (param.ceilingDb - 0.1f) / 20.0f);
     EXPECT_LE (largestMagnitude (output), workingLimit);
@@ -150,11 +116,11 @@ TEST (LoudnessStage, AutoBringsQuietSpeechToThePodcastTargetAtMostAStepPerBlock)
 
     // Blocks of 100 ms line up with the meter's blocks.
     std::vector<float> gains, riding;
-    const auto output = runThrough (*processor, input, 4800, [&] (int)
-                                    {
-                                        gains.push_back (processor->autoGainDb.load());
-                                        riding.push_back (processor->ridingLufs.load());
-                                    });
+    const auto output = run (*processor, input, 4800, afterEach ([&] (int)
+    {
+        gains.push_back (processor->autoGainDb.load());
+        riding.push_back (processor->ridingLufs.load());
+    }));
 
     for (size_t b = 1; b < gains.size(); ++b)
         EXPECT_LE (std::abs (gains[b] - gains[b - 1]), 0.3f + 1.0e-4f) << "block " << b;
@@ -178,16 +144,16 @@ TEST (LoudnessStage, AutoHoldsItsGainThroughSilence)
 {
     auto processor = loudnessOnly (autoMode);
     auto input = voiceAt (-24.0, 20.0);
-    append (input.left, std::vector<float> ((size_t) (5.0 * rate), 0.0f));
+    append (input.left, silence (samplesIn (5.0, rate)));
     input.right = input.left;
 
     std::vector<float> gains;
     std::vector<bool> holding;
-    runThrough (*processor, input, 4800, [&] (int)
-                {
-                    gains.push_back (processor->autoGainDb.load());
-                    holding.push_back (processor->holding.load());
-                });
+    run (*processor, input, 4800, afterEach ([&] (int)
+    {
+        gains.push_back (processor->autoGainDb.load());
+        holding.push_back (processor->holding.load());
+    }));
 
     // From half a second into the silence on, the pause holds the ride still.
     const auto silenceStart = (size_t) (20.0 * 10) + 5;
@@ -207,7 +173,7 @@ TEST (LoudnessStage, AutoStopsAtItsOffsetLimitForVeryQuietSpeech)
     const auto input = voiceAt (-58.0, 30.0);
 
     auto largest = 0.0f;
-    runThrough (*processor, input, 4800, [&] (int) { largest = std::max (largest, processor->autoGainDb.load()); });
+    run (*processor, input, 4800, afterEach ([&] (int) { largest = std::max (largest, processor->autoGainDb.load()); }));
 
     EXPECT_LE (largest, 18.0f);
     EXPECT_NEAR (processor->autoGainDb.load(), 18.0f, 0.01f);
@@ -217,8 +183,8 @@ TEST (LoudnessStage, AutoStopsAtItsOffsetLimitForVeryQuietSpeech)
 TEST (LoudnessStage, MeasureWithoutABaseLeavesTheSignalAloneButMeasuresIt)
 {
     auto processor = loudnessOnly (measureMode);
-    const auto input = StereoSignal { noise (rate, 4.0, 12.0, 8), noise (rate, 4.0, 12.0, 9) };
-    const auto output = runThrough (*processor, input, blockSize);
+    const auto input = Stereo { noise (gainFromDb (12.0), samplesIn (4.0, rate), 8), noise (gainFromDb (12.0), samplesIn (4.0, rate), 9) };
+    const auto output = run (*processor, input, blockSize);
     const auto latency = (size_t) processor->getLatencySamples();
 
     for (size_t n = latency; n < input.left.size(); ++n)
@@ -245,8 +211,8 @@ TEST_P (LoudnessMeasure, AppliesTargetMinusBaseClamped)
     processor->loudnessBase = param.base;
     processor->baseActive = true;
 
-    const auto input = both (sine (rate, 2.0, 440.0, -50.0));
-    const auto output = runThrough (*processor, input, blockSize);
+    const auto input = both (sine (440.0, gainFromDb (-50.0), samplesIn (2.0, rate), rate));
+    const auto output = run (*processor, input, blockSize);
 
     const auto from = (size_t) rate;
     const auto gainDb = 20.0f * std::log10 (largestMagnitude (output, from) / largestMagnitude (input, from));
@@ -266,8 +232,8 @@ TEST (LoudnessStage, MeasureWithABaseBringsTheCeilingBack)
     processor->loudnessBase = -16.0f;
     processor->baseActive = true;
 
-    const auto input = StereoSignal { noise (rate, 2.0, 12.0, 3), noise (rate, 2.0, 12.0, 4) };
-    const auto output = runThrough (*processor, input, blockSize);
+    const auto input = Stereo { noise (gainFromDb (12.0), samplesIn (2.0, rate), 3), noise (gainFromDb (12.0), samplesIn (2.0, rate), 4) };
+    const auto output = run (*processor, input, blockSize);
 
     // The base arrived after preparation: the ceiling fades in over 20 ms.
     const auto settled = (size_t) (960 + processor->getLatencySamples());
@@ -286,18 +252,18 @@ TEST_P (LoudnessReadings, PublishedLoudnessAndTruePeakAgreeWithTheReferenceOnThe
 {
     const auto [sampleRate, numChannels] = GetParam();
     auto processor = makeProcessor (Builds::loudness, sampleRate, blockSize);
-    setParameter (*processor, "loudnessMode", (float) measureMode);
-    processor->prepareToPlay (sampleRate, blockSize);
+    setPlain (*processor, "loudnessMode", (float) measureMode);
+    prepareAgain (*processor);
 
-    StereoSignal input;
+    Stereo input;
 
     for (const auto& [seconds, level] : std::vector<std::pair<double, double>> { { 5.0, -14.0 }, { 4.0, -40.0 }, { 4.0, -9.0 } })
     {
-        append (input.left, sine (sampleRate, seconds, 1200.0, level, 0.3));
-        append (input.right, sine (sampleRate, seconds, 700.0, level - 2.0));
+        append (input.left, sine (1200.0, gainFromDb (level), samplesIn (seconds, sampleRate), sampleRate, 0.3));
+        append (input.right, sine (700.0, gainFromDb (level - 2.0), samplesIn (seconds, sampleRate), sampleRate));
     }
 
-    const auto output = runThrough (*processor, input, blockSize, {}, numChannels);
+    const auto output = run (*processor, input, blockSize, {}, numChannels);
 
     ReferenceMeter reference ((unsigned int) numChannels, (unsigned long) sampleRate);
     reference.add (numChannels == 2 ? interleave (output.left, output.right, 0, output.left.size()) : output.left);
@@ -339,14 +305,14 @@ TEST (LoudnessStage, AudiobookRecordingHoldsTheGainAtZeroAndRidesAgainAfterwards
     processor->setPlayHead (&transport);
 
     const auto voice = voiceAt (-30.0, 6.0);
-    runThrough (*processor, voice, 4800);
+    run (*processor, voice, 4800);
 
     EXPECT_TRUE (processor->recordingHold.load());
     EXPECT_EQ (processor->autoGainDb.load(), 0.0f);
 
     transport.recording = false;
     std::vector<float> gains;
-    runThrough (*processor, voice, 4800, [&] (int) { gains.push_back (processor->autoGainDb.load()); });
+    run (*processor, voice, 4800, afterEach ([&] (int) { gains.push_back (processor->autoGainDb.load()); }));
 
     EXPECT_FALSE (processor->recordingHold.load());
     EXPECT_LT (gains.front(), 0.31f) << "the ride starts again from 0 dB";
@@ -358,11 +324,11 @@ TEST (LoudnessStage, AnOfflineRenderStartsTheRideFromZero)
 {
     auto processor = loudnessOnly (autoMode);
     const auto voice = voiceAt (-30.0, 8.0);
-    runThrough (*processor, voice, 4800);
+    run (*processor, voice, 4800);
     ASSERT_GT (processor->autoGainDb.load(), 5.0f);
 
     processor->setNonRealtime (true);
-    runThrough (*processor, StereoSignal { std::vector<float> (480, 0.0f), std::vector<float> (480, 0.0f) }, 480);
+    run (*processor, both (silence (480)), 480);
     EXPECT_EQ (processor->autoGainDb.load(), 0.0f);
 }
 
@@ -372,13 +338,13 @@ TEST (LoudnessStage, SwitchingFromMeasureToAutoKeepsTheGainAndRestartsTheIntegra
     processor->loudnessBase = -22.0f;
     processor->baseActive = true;
 
-    runThrough (*processor, voiceAt (-22.0, 8.0), 4800);
+    run (*processor, voiceAt (-22.0, 8.0), 4800);
     ASSERT_NEAR (processor->autoGainDb.load(), 6.0f, 0.01f);
     ASSERT_GT (processor->measuredSeconds.load(), 6.0f);
 
-    setParameter (*processor, "loudnessMode", (float) autoMode);
+    setPlain (*processor, "loudnessMode", (float) autoMode);
     std::vector<float> gains;
-    runThrough (*processor, voiceAt (-22.0, 4.0), 4800, [&] (int) { gains.push_back (processor->autoGainDb.load()); });
+    run (*processor, voiceAt (-22.0, 4.0), 4800, afterEach ([&] (int) { gains.push_back (processor->autoGainDb.load()); }));
 
     EXPECT_NEAR (gains.front(), 6.0f, 0.31f);
     EXPECT_LE (processor->measuredSeconds.load(), 4.0f) << "the integrated measurement started again";
@@ -390,31 +356,31 @@ TEST (LoudnessStage, SwitchingFromMeasureToAutoKeepsTheGainAndRestartsTheIntegra
 TEST (LoudnessStage, ChangingTheCeilingForgetsTheTruePeakMaximum)
 {
     auto processor = loudnessOnly (measureMode);
-    const StereoSignal silence { std::vector<float> (4800, 0.0f), std::vector<float> (4800, 0.0f) };
+    const auto quiet = both (silence (4800));
 
-    runThrough (*processor, both (sine (rate, 0.5, 1000.0, -6.0)), blockSize);
-    runThrough (*processor, silence, blockSize);
+    run (*processor, both (sine (1000.0, gainFromDb (-6.0), samplesIn (0.5, rate), rate)), blockSize);
+    run (*processor, quiet, blockSize);
     EXPECT_NEAR (processor->truePeakDb.load(), -6.0f, 0.05f);
 
-    setParameter (*processor, "loudnessCeiling", 1.0f);
-    runThrough (*processor, silence, blockSize);
+    setPlain (*processor, "loudnessCeiling", 1.0f);
+    run (*processor, quiet, blockSize);
     EXPECT_EQ (processor->truePeakDb.load(), -100.0f);
 }
 
 TEST (LoudnessStage, OutputAndReadingsDoNotDependOnTheBlockSize)
 {
     const auto input = voiceAt (-28.0, 6.0);
-    StereoSignal outputs[2];
+    Stereo outputs[2];
     float readings[2][3] {};
     const int sizes[] { 480, 37 };
 
-    for (int run = 0; run < 2; ++run)
+    for (int k = 0; k < 2; ++k)
     {
-        auto processor = makeProcessor (Builds::loudness, rate, sizes[run]);
-        outputs[run] = runThrough (*processor, input, sizes[run]);
-        readings[run][0] = processor->autoGainDb.load();
-        readings[run][1] = processor->shortTermLufs.load();
-        readings[run][2] = processor->truePeakDb.load();
+        auto processor = makeProcessor (Builds::loudness, rate, sizes[k]);
+        outputs[k] = run (*processor, input, sizes[k]);
+        readings[k][0] = processor->autoGainDb.load();
+        readings[k][1] = processor->shortTermLufs.load();
+        readings[k][2] = processor->truePeakDb.load();
     }
 
     EXPECT_EQ (outputs[0].left, outputs[1].left);

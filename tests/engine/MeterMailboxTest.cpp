@@ -167,7 +167,7 @@ TEST (MeterMailbox, StageViewReadingsMoveOnlyWhileItIsOpen)
 TEST (MeterMailbox, ProcessingFeedsMetersAndRingsOnlyForOpenViews)
 {
     const auto processor = makeProcessor (Builds::application, 48000.0, 256);
-    switchOffReorderableStages (*processor, 48000.0, 256);
+    switchOff (*processor, reorderableStages);
     juce::MidiBuffer midi;
 
     auto block = constantBlock (2, 600, 0.8f, -0.2f);

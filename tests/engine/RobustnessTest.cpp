@@ -1,4 +1,4 @@
-#include "support/Signals.h"
+#include "support/Run.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
@@ -7,19 +7,17 @@ namespace
 {
 void switchEveryStageOn (VoiceProcessor& processor)
 {
-    for (auto* id : { "inputOn", "deEsserOn", "expanderOn", "compressorOn", "eqOn", "limiterOn", "outputOn",
-                      "loudnessOn", "eqHighPass" })
-        setPlain (processor, id, 1.0f);
-
+    setSwitches (processor, everyStage, true);
+    setPlain (processor, "eqHighPass", 1.0f);
     setPlain (processor, "inputColour", 1.0f);
     setPlain (processor, "inputDrive", 50.0f);
     setPlain (processor, "inputClarify", 50.0f);
 }
 
 // Noise under a syllable-rate envelope with pauses: something every stage reacts to.
-std::vector<float> voiceLike (int length, double sampleRate, float amplitude, juce::int64 seed)
+Signal syllables (int length, double sampleRate, float amplitude, juce::int64 seed)
 {
-    auto samples = noise (length, amplitude, seed);
+    auto samples = noise (amplitude, length, seed);
 
     for (int i = 0; i < length; ++i)
     {
@@ -30,7 +28,7 @@ std::vector<float> voiceLike (int length, double sampleRate, float amplitude, ju
     return samples;
 }
 
-void expectFiniteAndBounded (const std::vector<float>& samples, float bound)
+void expectFiniteAndBounded (const Signal& samples, float bound)
 {
     for (size_t i = 0; i < samples.size(); ++i)
     {
@@ -39,25 +37,10 @@ void expectFiniteAndBounded (const std::vector<float>& samples, float bound)
     }
 }
 
-// Runs in blocks whose sizes cycle through sizes.
-std::vector<float> runCycling (VoiceProcessor& processor, const std::vector<float>& in, const std::vector<int>& sizes)
+// The left output of a mono signal fed to both sides, in blocks whose sizes cycle through sizes.
+Signal runCycling (VoiceProcessor& processor, const Signal& in, const std::vector<int>& sizes)
 {
-    std::vector<float> out;
-    juce::MidiBuffer midi;
-    size_t position = 0;
-
-    for (size_t k = 0; position < in.size(); ++k)
-    {
-        const auto n = (int) std::min ((size_t) sizes[k % sizes.size()], in.size() - position);
-        juce::AudioBuffer<float> block (2, n);
-        block.copyFrom (0, 0, in.data() + position, n);
-        block.copyFrom (1, 0, in.data() + position, n);
-        processor.processBlock (block, midi);
-        out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + n);
-        position += (size_t) n;
-    }
-
-    return out;
+    return run (processor, both (in), sizes).left;
 }
 } // namespace
 
@@ -70,9 +53,9 @@ TEST (Robustness, EveryRateAndBlockSizeGivesFiniteOutput)
         SCOPED_TRACE (rate);
         auto processor = makeProcessor (Builds::application, rate, 8192);
         switchEveryStageOn (*processor);
-        processor->prepareToPlay (rate, 8192);
+        prepareAgain (*processor);
 
-        const auto out = runCycling (*processor, voiceLike ((int) rate, rate, 0.8f, 3), sizes);
+        const auto out = runCycling (*processor, syllables ((int) rate, rate, 0.8f, 3), sizes);
         expectFiniteAndBounded (out, 4.0f);
         EXPECT_LE (processor->getLatencySamples(), 48);
     }
@@ -89,7 +72,7 @@ TEST (Robustness, ARateChangeBetweenBlocksKeepsTheChainSound)
         SCOPED_TRACE (rate);
         processor->prepareToPlay (rate, 512);
         EXPECT_EQ (processor->getLatencySamples(), latency);
-        expectFiniteAndBounded (runCycling (*processor, voiceLike ((int) (rate / 4), rate, 0.8f, 4), { 512, 100 }), 4.0f);
+        expectFiniteAndBounded (runCycling (*processor, syllables ((int) (rate / 4), rate, 0.8f, 4), { 512, 100 }), 4.0f);
     }
 }
 
@@ -109,8 +92,8 @@ TEST (Robustness, RandomSettingsAndHotInputStayFinite)
             for (auto* parameter : processor->getParameters())
                 parameter->setValueNotifyingHost (random.nextFloat());
 
-            processor->prepareToPlay (48000.0, 512);
-            const auto out = runCycling (*processor, voiceLike (24000, 48000.0, 10.0f, round), { 512, 31 });
+            prepareAgain (*processor);
+            const auto out = runCycling (*processor, syllables (24000, 48000.0, 10.0f, round), { 512, 31 });
 
             for (size_t i = 0; i < out.size(); ++i)
                 ASSERT_TRUE (std::isfinite (out[i])) << i;
@@ -122,7 +105,7 @@ TEST (Robustness, DenormalAndTinyInputGiveFiniteOutput)
 {
     auto processor = makeProcessor();
     switchEveryStageOn (*processor);
-    processor->prepareToPlay (48000.0, 512);
+    prepareAgain (*processor);
 
     std::vector<float> in (48000);
 

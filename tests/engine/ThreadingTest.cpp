@@ -1,4 +1,3 @@
-#include "support/Signals.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +12,7 @@ TEST (Threading, MessageThreadWorkWhileAudioRuns)
 {
     auto processor = makeProcessor (Builds::application, 48000.0, 256);
     setPlain (*processor, "loudnessOn", 1.0f);
-    processor->prepareToPlay (48000.0, 256);
+    prepareAgain (*processor);
     processor->editorOpen = true;
     processor->stageViewOpen = true;
 

@@ -1,5 +1,5 @@
 #include "hosting/HostSupport.h"
-#include "support/TestSignals.h"
+#include "support/Run.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,72 +25,30 @@ constexpr double sampleRates[] { 44100.0, 48000.0, 96000.0 };
 // a longer block into pieces is run in process.
 constexpr int largeBlock = 8192;
 
-struct Stereo
-{
-    std::vector<float> left, right;
-
-    size_t size() const { return left.size(); }
-};
-
 // A second of full-scale noise, then two seconds of a voice-like signal whose peaks pass full scale,
 // a different take on each side.
 Stereo loudThenVoiceLike (double sampleRate, double seconds = 3.0)
 {
-    const auto noiseSeconds = seconds / 3.0;
-    Stereo signal { TestSignals::noise (sampleRate, noiseSeconds, 0.0, 1), TestSignals::noise (sampleRate, noiseSeconds, -1.0, 2) };
+    const auto noiseLength = samplesIn (seconds / 3.0, sampleRate);
+    Stereo signal { noise (1.0f, noiseLength, 1), noise (gainFromDb (-1.0), noiseLength, 2) };
 
     const auto voice = [&] (int seed, float peak)
     {
-        auto samples = TestSignals::voiceLike (sampleRate, seconds - noiseSeconds, seed);
+        auto samples = voiceLike (samplesIn (seconds - seconds / 3.0, sampleRate), sampleRate, seed);
         const auto largest = std::max (*std::max_element (samples.begin(), samples.end()),
                                        -*std::min_element (samples.begin(), samples.end()));
-        TestSignals::scale (samples, peak / largest);
+        scale (samples, peak / largest);
         return samples;
     };
 
-    TestSignals::append (signal.left, voice (3, 1.4f));
-    TestSignals::append (signal.right, voice (4, 0.7f));
+    append (signal.left, voice (3, 1.4f));
+    append (signal.right, voice (4, 0.7f));
     return signal;
 }
 
-// Runs the signal through a processor in place, in blocks whose sizes nextBlockSize gives, straight
-// on the output's memory as a host would.
-Stereo run (juce::AudioProcessor& processor, const Stereo& input, const std::function<int()>& nextBlockSize)
+Stereo silenceOf (double seconds, double sampleRate)
 {
-    auto output = input;
-    float* channels[] { output.left.data(), output.right.data() };
-    juce::MidiBuffer midi;
-
-    for (size_t start = 0; start < output.size();)
-    {
-        const auto n = std::min ((size_t) nextBlockSize(), output.size() - start);
-        juce::AudioBuffer<float> block (channels, 2, (int) start, (int) n);
-        processor.processBlock (block, midi);
-        start += n;
-    }
-
-    return output;
-}
-
-Stereo run (juce::AudioProcessor& processor, const Stereo& input, int blockSize)
-{
-    return run (processor, input, [blockSize] { return blockSize; });
-}
-
-Stereo silence (double sampleRate, double seconds)
-{
-    const auto length = (size_t) std::lround (sampleRate * seconds);
-    return { std::vector<float> (length), std::vector<float> (length) };
-}
-
-float peakOf (const std::vector<float>& samples, size_t from = 0)
-{
-    auto peak = 0.0f;
-
-    for (auto i = from; i < samples.size(); ++i)
-        peak = std::max (peak, std::abs (samples[i]));
-
-    return peak;
+    return both (silence (samplesIn (seconds, sampleRate)));
 }
 
 // Sample-exact equality, reported at the first sample that differs.
@@ -110,11 +68,6 @@ float peakOf (const std::vector<float>& samples, size_t from = 0)
     }
 
     return ::testing::AssertionSuccess();
-}
-
-bool allFinite (const std::vector<float>& samples)
-{
-    return std::all_of (samples.begin(), samples.end(), [] (float s) { return std::isfinite (s); });
 }
 
 // The largest magnitude a sample may leave the plug-in with at its defaults: the limiter's peak
@@ -237,7 +190,7 @@ protected:
     // come to the expected value.
     int hostedLatency (double sampleRate, int expected)
     {
-        run (*instance, silence (sampleRate, 0.02), 512);
+        run (*instance, silenceOf (0.02, sampleRate), 512);
 
         if (format() == Format::vst3)
             pumpMessagesUntil ([&] { return instance->getLatencySamples() == expected; }, 1000);
@@ -246,22 +199,22 @@ protected:
     }
 
     // Runs an impulse through the settled plug-in and expects it back exactly, delayed by latency.
-    void expectPureDelay (double sampleRate, int latency)
+    void expectPureDelay (double sampleRate, int latency, int blockSize = 512)
     {
         // Every switch ramp settles within 20 ms.
-        run (*instance, silence (sampleRate, 0.1), 512);
+        run (*instance, silenceOf (0.1, sampleRate), blockSize);
 
-        auto input = silence (sampleRate, 0.05);
+        auto input = silenceOf (0.05, sampleRate);
         constexpr size_t at = 300;
         input.left[at] = 0.5f;
         input.right[at + 7] = -0.25f;
-        const auto output = run (*instance, input, 512);
+        const auto output = run (*instance, input, blockSize);
 
         const auto largest = std::max_element (output.left.begin(), output.left.end(),
                                                [] (float a, float b) { return std::abs (a) < std::abs (b); });
         EXPECT_EQ ((int) (largest - output.left.begin()) - (int) at, latency) << "measured delay of the impulse";
 
-        auto delayed = silence (sampleRate, 0.05);
+        auto delayed = silenceOf (0.05, sampleRate);
         std::copy (input.left.begin(), input.left.end() - latency, delayed.left.begin() + latency);
         std::copy (input.right.begin(), input.right.end() - latency, delayed.right.begin() + latency);
         EXPECT_TRUE (sameSamples (output, delayed));
@@ -317,7 +270,7 @@ TEST_P (EndToEnd, StaysFiniteAndUnderItsCeilingAtEveryRateAndBlockSize)
             SCOPED_TRACE (std::to_string ((int) sampleRate) + " Hz, blocks of 1 to 4096 samples");
             prepare (sampleRate, 4096);
             juce::Random random (7);
-            expectSoundOutput (deliverable(), input, run (*instance, input, [&] { return 1 + random.nextInt (4096); }));
+            expectSoundOutput (deliverable(), input, run (*instance, input, BlockSizes ([&] { return 1 + random.nextInt (4096); })));
         }
 
         {
@@ -349,23 +302,26 @@ TEST_P (EndToEnd, ReportsTheDelayItHasWithItsStageOnAndOffAndBypassed)
             EXPECT_EQ (latency, expected);
 
             // The stage may colour the signal, so the delay is where broadband noise correlates best.
-            run (*instance, silence (sampleRate, 0.1), 512);
-            const Stereo noise { TestSignals::noise (sampleRate, 0.4, -12.0, 11), TestSignals::noise (sampleRate, 0.4, -12.0, 12) };
-            const auto output = run (*instance, noise, 512);
+            run (*instance, silenceOf (0.1, sampleRate), 512);
+            const Stereo input { noise (gainFromDb (-12.0), samplesIn (0.4, sampleRate), 11),
+                                 noise (gainFromDb (-12.0), samplesIn (0.4, sampleRate), 12) };
+            const auto output = run (*instance, input, 512);
             ASSERT_TRUE (allFinite (output.left) && allFinite (output.right));
 
             double correlation = 0.0;
-            EXPECT_EQ (lagOfPeakCorrelation (noise, output, (size_t) (0.1 * sampleRate), 4 * expected, correlation), latency);
+            EXPECT_EQ (lagOfPeakCorrelation (input, output, (size_t) (0.1 * sampleRate), 4 * expected, correlation), latency);
             EXPECT_GT (correlation, 0.5);
         }
 
+        // A host's blocks need not be a power of two.
+        for (const auto blockSize : { 512, 1300 })
         {
-            SCOPED_TRACE ("stage off");
-            prepare (sampleRate, 512);
+            SCOPED_TRACE ("stage off, blocks of " + std::to_string (blockSize));
+            prepare (sampleRate, blockSize);
             stageSwitch->setValue (0.0f);
             const auto latency = hostedLatency (sampleRate, expected);
             EXPECT_EQ (latency, expected);
-            expectPureDelay (sampleRate, latency);
+            expectPureDelay (sampleRate, latency, blockSize);
             stageSwitch->setValue (1.0f);
         }
 
@@ -414,7 +370,7 @@ TEST_P (EndToEnd, CarriesRandomSettingsIntoAFreshInstance)
 
     // The values reach the plug-in with its next block; whatever they set off on the message
     // thread (a target of Audiobook lowers the ceiling) runs before the state is taken.
-    run (*instance, silence (sampleRate, 0.02), blockSize);
+    run (*instance, silenceOf (0.02, sampleRate), blockSize);
     pumpMessages (50);
     const auto values = valuesOf (parameters);
 
@@ -428,7 +384,7 @@ TEST_P (EndToEnd, CarriesRandomSettingsIntoAFreshInstance)
     fresh->setPlayHead (&transport);
     fresh->prepareToPlay (sampleRate, blockSize);
     fresh->setStateInformation (state.getData(), (int) state.getSize());
-    run (*fresh, silence (sampleRate, 0.02), blockSize);
+    run (*fresh, silenceOf (0.02, sampleRate), blockSize);
     pumpMessages (50);
 
     // The fresh instance in the same place in its host list as the first one.

@@ -1,4 +1,3 @@
-#include "support/Signals.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
