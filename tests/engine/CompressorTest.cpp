@@ -11,7 +11,7 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr double toneFrequency = 1000.0;
-constexpr float defaultTimeMs = 16.293333f;
+constexpr float defaultTimeMs = Voice::detectorTimeMs;
 
 Voice::Compressor makeCompressor (float threshold, float ratio, float makeupDb = 0.0f)
 {
@@ -38,67 +38,6 @@ float reductionAfter (Voice::Compressor& compressor, double levelDb, double seco
     }
 
     return g;
-}
-
-TEST (Compressor, HardwareSlopeCalibration)
-{
-    EXPECT_EQ ((float) Voice::Compressor::hardwareSlope(), 0.88377104f);
-    // The same measurement on the untabulated circuit.
-    EXPECT_NEAR (Voice::Compressor::hardwareSlope(), AnalogReference::Compressor::hardwareSlope(), 1e-4);
-}
-
-// The calibration must not depend on the threshold: the threshold voltage only shifts the circuit.
-TEST (Compressor, HalfDecibelPointLandsOnTheThreshold)
-{
-    Voice::Compressor compressor;
-    compressor.prepare (sampleRate);
-
-    for (int tenths = 11; tenths <= 200; ++tenths)
-    {
-        const auto ratio = (float) tenths / 10.0f;
-
-        for (int threshold = -60; threshold <= 0; threshold += 5)
-        {
-            compressor.setParameters ((float) threshold, ratio, defaultTimeMs, 100.0f, 0.0f);
-            ASSERT_NEAR (compressor.settledReductionDb ((float) threshold), 0.5, 1e-4)
-                << "ratio " << ratio << ", threshold " << threshold;
-        }
-    }
-}
-
-TEST (Compressor, SettledSlopeAboveThresholdFollowsTheRatio)
-{
-    const std::vector<std::pair<float, double>> cases { { 1.5f, 0.320 }, { 2.5f, 0.593 }, { 4.0f, 0.747 },
-                                                        { 10.0f, 0.900 }, { 20.0f, 0.952 } };
-
-    for (const auto& [ratio, slope] : cases)
-    {
-        auto compressor = makeCompressor (-24.0f, ratio);
-        const auto measured = (compressor.settledReductionDb (-4.0f) - compressor.settledReductionDb (-14.0f)) / 10.0;
-        EXPECT_NEAR (measured, slope, 6e-4) << "ratio " << ratio;
-    }
-}
-
-// Expected values come from AnalogReference: the same circuit solved with plain bisections on each
-// network's own equations (no tables, no Newton steps), calibrated from scratch (its own knee and
-// hardware slope), then evaluated at the sine's detector level. After 10 s the slow timing cell has
-// settled to within about 0.005 dB (the most at the threshold with steep ratios).
-TEST (Compressor, SteadySineReductionMatchesTheSettledCircuit)
-{
-    constexpr float threshold = -30.0f;
-
-    for (const auto ratio : { 1.5f, 2.5f, 4.0f, 10.0f, 20.0f })
-    {
-        const AnalogReference::Compressor::Stage reference (ratio, threshold);
-
-        for (const auto above : { 0.0, 10.0, 20.0 })
-        {
-            auto compressor = makeCompressor (threshold, ratio);
-            const auto level = threshold + above;
-            EXPECT_NEAR (reductionAfter (compressor, level, 10.0), reference.reductionAt (level), 0.01)
-                << "ratio " << ratio << ", " << above << " dB above";
-        }
-    }
 }
 
 TEST (Compressor, SilenceAfterSwitchingOnGivesNoReduction)

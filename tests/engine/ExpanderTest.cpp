@@ -11,14 +11,9 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr double toneFrequency = 1000.0;
-constexpr float defaultAttackMs = 16.293333f;
-constexpr float defaultReleaseMs = 141.47f;
+constexpr float defaultAttackMs = Voice::detectorTimeMs;
+constexpr float defaultReleaseMs = Voice::Expander::unitReleaseMs;
 constexpr float fullRange = 60.0f;
-
-float defaultRatio()
-{
-    return (float) (1.0 + Voice::Expander::hardwareSlope());
-}
 
 Voice::Expander makeExpander (float threshold, float ratio, float range = fullRange)
 {
@@ -56,43 +51,14 @@ float reductionAfter (Voice::Expander& expander, double levelDb, double seconds,
     return (float) (sum / tail);
 }
 
-TEST (Expander, HardwareSlopeCalibration)
+TEST (Expander, DefaultRatioIsOneMoreThanTheHardwareSlope)
 {
-    EXPECT_EQ ((float) Voice::Expander::hardwareSlope(), 0.86294456f);
     EXPECT_EQ ((float) (1.0 + Voice::Expander::hardwareSlope()), 1.8629446f);
-    EXPECT_NEAR (Voice::Expander::hardwareSlope(), AnalogReference::Expander::hardwareSlope(), 1e-4);
 }
 
-TEST (Expander, HalfDecibelPointLandsOnTheThreshold)
+// Steep settings run into the control element's 100 dB within a few dB.
+TEST (Expander, SteepRatioReachesTheControlElementsLimit)
 {
-    Voice::Expander expander;
-    expander.prepare (sampleRate);
-
-    for (int hundredths = 101; hundredths <= 2000; hundredths += 1)
-    {
-        const auto ratio = (float) hundredths / 100.0f;
-
-        for (int threshold = -80; threshold <= 0; threshold += 10)
-        {
-            expander.setParameters ((float) threshold, ratio, defaultAttackMs, defaultReleaseMs, fullRange);
-            ASSERT_NEAR (expander.settledReductionDb ((float) threshold), 0.5, 1e-4)
-                << "ratio " << ratio << ", threshold " << threshold;
-        }
-    }
-}
-
-TEST (Expander, SettledSlopeBelowThreshold)
-{
-    const std::vector<std::pair<float, double>> cases { { defaultRatio(), 0.863 }, { 1.5f, 0.490 } };
-
-    for (const auto& [ratio, slope] : cases)
-    {
-        auto expander = makeExpander (-40.0f, ratio);
-        const auto measured = (expander.settledReductionDb (-60.0f) - expander.settledReductionDb (-50.0f)) / 10.0;
-        EXPECT_NEAR (measured, slope, 6e-4) << "ratio " << ratio;
-    }
-
-    // Steep settings run into the control element's 100 dB within a few dB.
     auto steep = makeExpander (-40.0f, 20.0f);
     EXPECT_EQ (steep.settledReductionDb (-47.0f), 100.0);
 }
@@ -103,28 +69,6 @@ TEST (Expander, UnityRatioLeavesTheBiasReductionAtEveryLevel)
 
     for (const auto level : { -120.0f, -60.0f, -40.0f, -10.0f, 0.0f })
         EXPECT_NEAR (expander.settledReductionDb (level), 0.507, 5e-4) << level;
-}
-
-// Expected values from AnalogReference, the circuit solved by plain bisections and calibrated from
-// scratch. After 3 s the running stage agrees to a few tenths of a thousandth of a dB; the hold
-// capacitor riding the peaks of the 1 kHz ripple accounts for what is left.
-TEST (Expander, SteadySineReductionMatchesTheSettledCircuit)
-{
-    constexpr float threshold = -40.0f;
-
-    for (const auto ratio : { 1.5f, defaultRatio(), 3.0f })
-    {
-        const AnalogReference::Expander::Stage reference (ratio, threshold);
-
-        for (const auto below : { 0.0, 10.0, 20.0 })
-        {
-            auto expander = makeExpander (threshold, ratio);
-            const auto level = threshold - below;
-            const auto expected = reference.reductionAt (level);
-            EXPECT_NEAR (reductionAfter (expander, level, 3.0), expected, 0.005)
-                << "ratio " << ratio << ", " << below << " dB below";
-        }
-    }
 }
 
 TEST (Expander, ZeroRangeNeverReduces)

@@ -12,46 +12,75 @@ namespace RatioPot = Voice::LimiterRatioPot;
 // The position at which the ratio law reaches a slope of 1, the limiter's default.
 constexpr float infiniteRatioPosition = 0.790005f;
 
-struct LawSample
+// The two laws, knob position 0..1 to threshold in dB and to slope.
+struct Law
 {
-    float position;
-    float expected;
-    float tolerance;
+    const char* name;
+    float (*at) (float position);
 };
 
-TEST (LimiterPots, ThresholdLawSamples)
+const Law thresholdLaw { "threshold", ThresholdPot::fromPosition };
+const Law ratioLaw { "ratio", RatioPot::slope };
+
+TEST (LimiterPots, LawsPassThroughTheirSamples)
 {
-    const std::vector<LawSample> samples {
-        { 0.0f, -62.0f, 0.0f },
-        { 0.1f, -52.03f, 0.005f },
-        { 0.25f, -42.62f, 0.005f },
-        { 0.5f, -32.0f, 0.0f },
-        { 0.75f, -21.38f, 0.005f },
-        { 1.0f, -2.0f, 0.0f },
+    struct Sample
+    {
+        const Law& law;
+        float position;
+        float expected;
+        float tolerance;
+    };
+
+    const Sample samples[] {
+        { thresholdLaw, 0.0f, -62.0f, 0.0f },
+        { thresholdLaw, 0.1f, -52.03f, 0.005f },
+        { thresholdLaw, 0.25f, -42.62f, 0.005f },
+        { thresholdLaw, 0.5f, -32.0f, 0.0f },
+        { thresholdLaw, 0.75f, -21.38f, 0.005f },
+        { thresholdLaw, 1.0f, -2.0f, 0.0f },
+        { ratioLaw, 0.0f, 0.0f, 0.0f },
+        { ratioLaw, 0.1f, 0.42327f, 5.0e-6f },
+        { ratioLaw, 0.25f, 0.60738f, 5.0e-6f },
+        { ratioLaw, 0.5f, 0.75659f, 5.0e-6f },
+        { ratioLaw, 0.75f, 0.94715f, 5.0e-6f },
+        { ratioLaw, 0.9f, 1.25112f, 5.0e-6f },
+        { ratioLaw, 1.0f, 2.0f, 0.0f },
         // Positions outside the travel stay at the ends.
-        { -0.5f, -62.0f, 0.0f },
-        { 1.5f, -2.0f, 0.0f },
+        { thresholdLaw, -0.5f, -62.0f, 0.0f },
+        { thresholdLaw, 1.5f, -2.0f, 0.0f },
+        { ratioLaw, -1.0f, 0.0f, 0.0f },
+        { ratioLaw, 2.0f, 2.0f, 0.0f },
     };
 
     for (const auto& s : samples)
     {
-        SCOPED_TRACE (s.position);
-        EXPECT_NEAR (ThresholdPot::fromPosition (s.position), s.expected, s.tolerance);
+        SCOPED_TRACE (juce::String (s.law.name) + " at " + juce::String (s.position));
+        EXPECT_NEAR (s.law.at (s.position), s.expected, s.tolerance);
     }
 }
 
-// toPosition bisects the law, which only works while it rises over the whole travel.
-TEST (LimiterPots, ThresholdLawRises)
+// The inverses (threshold to position, ratio text to position) bisect the laws, which only works
+// while they rise over the whole travel.
+TEST (LimiterPots, LawsRiseOverTheWholeTravel)
 {
-    auto previous = ThresholdPot::fromPosition (0.0f);
-
-    for (int i = 1; i <= 1000; ++i)
+    for (const auto* law : { &thresholdLaw, &ratioLaw })
     {
-        const auto p = (float) i / 1000.0f;
-        const auto decibels = ThresholdPot::fromPosition (p);
-        ASSERT_GT (decibels, previous) << "at " << p;
-        previous = decibels;
+        SCOPED_TRACE (law->name);
+        auto previous = law->at (0.0f);
+
+        for (int i = 1; i <= 1000; ++i)
+        {
+            const auto p = (float) i / 1000.0f;
+            const auto value = law->at (p);
+            ASSERT_GT (value, previous) << "at " << p;
+            previous = value;
+        }
     }
+
+    // The ratio law also reaches its ends continuously.
+    EXPECT_NEAR (RatioPot::slope (1.0e-6f), 0.0f, 1.0e-3f);
+    EXPECT_NEAR (RatioPot::slope (1.0f - 1.0e-6f), 2.0f, 1.0e-3f);
 }
 
 TEST (LimiterPots, ThresholdToPositionInvertsTheLaw)
@@ -98,43 +127,6 @@ TEST (LimiterPots, ThresholdSnapsToTenthsInsideTheRange)
     }
 }
 
-TEST (LimiterPots, RatioLawSamples)
-{
-    const std::vector<LawSample> samples {
-        { 0.0f, 0.0f, 0.0f },
-        { 0.1f, 0.42327f, 5.0e-6f },
-        { 0.25f, 0.60738f, 5.0e-6f },
-        { 0.5f, 0.75659f, 5.0e-6f },
-        { 0.75f, 0.94715f, 5.0e-6f },
-        { 0.9f, 1.25112f, 5.0e-6f },
-        { 1.0f, 2.0f, 0.0f },
-        { -1.0f, 0.0f, 0.0f },
-        { 2.0f, 2.0f, 0.0f },
-    };
-
-    for (const auto& s : samples)
-    {
-        SCOPED_TRACE (s.position);
-        EXPECT_NEAR (RatioPot::slope (s.position), s.expected, s.tolerance);
-    }
-}
-
-// The text parse bisects the law, which only works while it rises over the whole travel.
-TEST (LimiterPots, RatioLawRisesContinuouslyToItsEnds)
-{
-    auto previous = RatioPot::slope (0.0f);
-
-    for (int i = 1; i <= 1000; ++i)
-    {
-        const auto slope = RatioPot::slope ((float) i / 1000.0f);
-        ASSERT_GT (slope, previous) << "at " << i;
-        previous = slope;
-    }
-
-    EXPECT_NEAR (RatioPot::slope (1.0e-6f), 0.0f, 1.0e-3f);
-    EXPECT_NEAR (RatioPot::slope (1.0f - 1.0e-6f), 2.0f, 1.0e-3f);
-}
-
 TEST (LimiterPots, PositionForTextHitsTheRatio)
 {
     struct Case
@@ -143,7 +135,7 @@ TEST (LimiterPots, PositionForTextHitsTheRatio)
         float expectedSlope;
     };
 
-    const std::vector<Case> cases {
+    const Case cases[] {
         { "4", 0.75f },
         { "4:1", 0.75f },
         { "  4:1 ", 0.75f },
@@ -151,23 +143,25 @@ TEST (LimiterPots, PositionForTextHitsTheRatio)
         { "-2", 1.5f },
         { "-1", 2.0f },
         { "1", 0.0f },
+        // Infinity:1 is a slope of 1, at one position whatever way it is written.
+        { "inf", 1.0f },
+        { "INF", 1.0f },
+        { "infinity", 1.0f },
+        { " Inf:1", 1.0f },
+        { "\xe2\x88\x9e:1", 1.0f },
+        { "\xe2\x88\x9e", 1.0f },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);
-        EXPECT_NEAR (RatioPot::slope (RatioPot::positionForText (c.text)), c.expectedSlope, 1.0e-5f);
-    }
-}
+        const auto position = RatioPot::positionForText (juce::String (juce::CharPointer_UTF8 (c.text)));
+        EXPECT_NEAR (RatioPot::slope (position), c.expectedSlope, c.expectedSlope == 1.0f ? 1.0e-3f : 1.0e-5f);
 
-TEST (LimiterPots, PositionForTextOfAnInfiniteRatio)
-{
-    for (const auto* text : { "inf", "INF", "infinity", " Inf:1", "\xe2\x88\x9e:1", "\xe2\x88\x9e" })
-    {
-        SCOPED_TRACE (text);
-        const auto position = RatioPot::positionForText (juce::String (juce::CharPointer_UTF8 (text)));
-        EXPECT_NEAR (position, infiniteRatioPosition, 1.0e-6f);
-        EXPECT_NEAR (RatioPot::slope (position), 1.0f, 1.0e-3f);
+        if (c.expectedSlope == 1.0f)
+        {
+            EXPECT_NEAR (position, infiniteRatioPosition, 1.0e-6f);
+        }
     }
 }
 

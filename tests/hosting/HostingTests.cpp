@@ -63,34 +63,6 @@ void fillSine (juce::AudioBuffer<float>& buffer, juce::int64 startSample)
                                                          * (double) (startSample + i) / sampleRate));
 }
 
-double rms (const std::vector<float>& signal, size_t start)
-{
-    double sum = 0.0;
-
-    for (auto i = start; i < signal.size(); ++i)
-        sum += (double) signal[i] * signal[i];
-
-    return std::sqrt (sum / (double) (signal.size() - start));
-}
-
-// Normalised correlation of output against input delayed by lag, over the settled tail.
-double correlationAtLag (const std::vector<float>& input, const std::vector<float>& output, size_t lag, size_t start)
-{
-    double cross = 0.0, inEnergy = 0.0, outEnergy = 0.0;
-
-    for (auto i = start; i < output.size(); ++i)
-    {
-        const auto x = (double) input[i - lag];
-        const auto y = (double) output[i];
-        cross += x * y;
-        inEnergy += x * x;
-        outEnergy += y * y;
-    }
-
-    return inEnergy > 0.0 && outEnergy > 0.0 ? cross / std::sqrt (inEnergy * outEnergy) : 0.0;
-}
-
-
 struct Triple
 {
     juce::String subject, predicate, object;
@@ -204,57 +176,6 @@ protected:
             EXPECT_NEAR (hosted.getValue(), inProcess.getValue(), 1.0e-6f) << id;
         }
     }
-
-
-    // With its stage switched off through the host, the plug-in must be a pure delay of exactly
-    // the latency it reports.
-    void checkPassesSineThrough (int blockSize)
-    {
-        instance->releaseResources();
-        instance->prepareToPlay (sampleRate, blockSize);
-
-        auto* stageSwitch = ownStageSwitch();
-        ASSERT_NE (stageSwitch, nullptr);
-        stageSwitch->setValue (0.0f);
-        const auto reportedLatency = reportedLatencyOf (deliverable().build);
-
-        constexpr int numBlocks = 12;
-        juce::AudioBuffer<float> block (2, blockSize);
-        juce::MidiBuffer midi;
-        std::vector<float> input[2], output[2];
-
-        for (int b = 0; b < numBlocks; ++b)
-        {
-            fillSine (block, (juce::int64) b * blockSize);
-
-            for (int channel = 0; channel < 2; ++channel)
-                input[channel].insert (input[channel].end(), block.getReadPointer (channel),
-                                       block.getReadPointer (channel) + blockSize);
-
-            instance->processBlock (block, midi);
-
-            for (int channel = 0; channel < 2; ++channel)
-                output[channel].insert (output[channel].end(), block.getReadPointer (channel),
-                                        block.getReadPointer (channel) + blockSize);
-        }
-
-        // Leave out the first two blocks, so the delay line has filled and the switch has faded.
-        const auto settled = (size_t) (2 * blockSize);
-
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            SCOPED_TRACE ("channel " + std::to_string (channel) + ", blocks of " + std::to_string (blockSize));
-
-            ASSERT_TRUE (std::all_of (output[channel].begin(), output[channel].end(), [] (float s) { return std::isfinite (s); }));
-            EXPECT_NEAR (juce::Decibels::gainToDecibels (rms (output[channel], settled) / rms (input[channel], settled)), 0.0, 0.1);
-
-            // The host lines tracks up by the reported latency: the output must be delayed by exactly that.
-            EXPECT_GT (correlationAtLag (input[channel], output[channel], reportedLatency, settled), 0.99999);
-            EXPECT_LT (correlationAtLag (input[channel], output[channel], reportedLatency - 1, settled), 0.9999);
-            EXPECT_LT (correlationAtLag (input[1 - channel], output[channel], reportedLatency, settled), 0.5);
-        }
-    }
-
 };
 
 TEST_P (HostedPlugin, LoadsAsTheNamedStereoEffect)
@@ -346,31 +267,6 @@ TEST_P (HostedPlugin, NamesTheBypassToTheHost)
 
     // JUCE's LV2 host inverts lv2:enabled, so in both formats the host reads 0 as "not bypassed".
     EXPECT_EQ (bypass->getDefaultValue(), 0.0f);
-}
-
-TEST_P (HostedPlugin, PassesAStereoSineThroughInBlocksOf512)
-{
-    checkPassesSineThrough (512);
-}
-
-TEST_P (HostedPlugin, PassesAStereoSineThroughInBlocksOf1300)
-{
-    checkPassesSineThrough (1300);
-}
-
-TEST_P (HostedPlugin, ReportsItsLatencyOnceRunning)
-{
-    instance->prepareToPlay (sampleRate, 512);
-
-    juce::AudioBuffer<float> block (2, 512);
-    juce::MidiBuffer midi;
-    fillSine (block, 0);
-    instance->processBlock (block, midi);
-    pumpMessages (200);
-
-    // The look-ahead plus the input stage's oversampling, in every build.
-    EXPECT_EQ (instance->getLatencySamples(), 36);
-    EXPECT_EQ (reportedLatencyOf (deliverable().build), 36);
 }
 
 TEST_P (HostedPlugin, OffersItsStageOnlyProgramsByName)

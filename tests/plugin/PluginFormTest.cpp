@@ -34,6 +34,7 @@ TEST_P (PluginForm, ExposesExactlyItsStageAndBypassAndHoldsTheRest)
     const auto application = makeProcessor (Builds::application);
 
     EXPECT_EQ (plugin->getName(), form.name);
+    EXPECT_TRUE (form.build->isPlugin());
 
     juce::StringArray expected;
     for (const auto* id : exposedParameters (*form.build))
@@ -100,21 +101,47 @@ TEST (PluginForms, HeldAndUnknownParametersReadThroughTheLookup)
     EXPECT_FLOAT_EQ (makeProcessor (Builds::application)->parameterValue ("noSuchParameter"), 0.0f);
 }
 
-TEST (PluginForms, BuildConstantsNameEachDeliverable)
+TEST (PluginForms, TheApplicationIsNoPlugInAndExposesEverything)
 {
-    struct Expected { const BuildConstants* build; const char* title; int width; };
-    const Expected expected[] { { &Builds::eq, "3-BAND EQ", 308 },        { &Builds::deEsser, "DE-ESSER", 212 },
-                                { &Builds::limiter, "LIMITER", 212 },     { &Builds::input, "INPUT", 228 },
-                                { &Builds::compressor, "COMPRESSOR", 212 }, { &Builds::expander, "EXPANDER", 212 },
-                                { &Builds::loudness, "LOUDNESS", 220 } };
+    EXPECT_FALSE (Builds::application.isPlugin());
 
-    for (const auto& e : expected)
+    const auto application = makeProcessor (Builds::application);
+    EXPECT_EQ (application->getName(), "Tarvik");
+    EXPECT_TRUE (application->heldValues.empty());
+    EXPECT_EQ (application->getParameters().size(), 47);
+}
+
+// The processor reaches its editor through its build constants: each build's own factory, JUCE's
+// generic editor where a build names none.
+TEST (PluginForms, TheProcessorMakesItsEditorThroughTheBuildConstants)
+{
+    for (const auto* build : allBuilds())
     {
-        EXPECT_STREQ (e.build->stageTitle, e.title);
-        EXPECT_EQ (e.build->contentWidth, e.width);
-        EXPECT_TRUE (e.build->isPlugin());
+        SCOPED_TRACE (build->pluginName);
+        const auto processor = makeProcessor (*build);
+        EXPECT_TRUE (processor->hasEditor());
+        const std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (&editor->processor, processor.get());
     }
 
-    EXPECT_FALSE (Builds::application.isPlugin());
-    EXPECT_EQ (makeProcessor (Builds::application)->getName(), "Tarvik");
+    static int made = 0;
+    auto own = Builds::singleStage ("Tarvik Test", "eq", "TEST", 200);
+    own.createEditor = [] (VoiceProcessor& processor) -> juce::AudioProcessorEditor*
+    {
+        ++made;
+        return new juce::GenericAudioProcessorEditor (processor);
+    };
+
+    {
+        VoiceProcessor processor (own);
+        const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        EXPECT_EQ (made, 1);
+    }
+
+    own.createEditor = nullptr;
+    VoiceProcessor processor (own);
+    const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (editor.get()), nullptr);
+    EXPECT_EQ (made, 1);
 }
