@@ -1,6 +1,6 @@
-// The application's entry point: JUCE's standalone wrapper, after a check that there is an X display
-// to open. Without one, JUCE's window creation would crash; a person starting the application over
-// SSH should read why instead.
+// The application's entry point on Linux: JUCE's standalone wrapper, after a check that there is an
+// X display to open. Without one, JUCE's window creation would crash; a person starting the
+// application over SSH should read why instead.
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
