@@ -278,8 +278,7 @@ void ColourStage::prepare (double newSampleRate, int blockSize)
     oversamplerReady = true;
 
     // What is in the delay lines belongs to the audio before this preparation.
-    std::fill (&delayLines[0][0], &delayLines[0][0] + 2 * maxLatency, 0.0f);
-    std::fill (std::begin (delayIndex), std::end (delayIndex), 0);
+    clearDelayLines();
 
     cleanBuffer.setSize (2, capacity, false, false, true);
     tubeWeights.assign ((size_t) capacity, 0.0f);
@@ -306,6 +305,12 @@ void ColourStage::reset() noexcept
     std::fill (std::begin (dcIn), std::end (dcIn), 0.0f);
     std::fill (std::begin (dcOut), std::end (dcOut), 0.0f);
     saturating = false;
+}
+
+void ColourStage::clearDelayLines() noexcept
+{
+    std::fill (&delayLines[0][0], &delayLines[0][0] + 2 * maxLatency, 0.0f);
+    std::fill (std::begin (delayIndex), std::end (delayIndex), 0);
 }
 
 void ColourStage::setParameters (int colour, float driveAmount) noexcept

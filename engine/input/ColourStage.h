@@ -124,7 +124,12 @@ public:
     };
 
     void prepare (double newSampleRate, int blockSize);
+    // Oversampler, DC blocker and saturating flag; the clean delay lines keep their contents, so
+    // that a stage switched on again, fed by followInput meanwhile, takes up without a gap.
     void reset() noexcept;
+    // Empties the clean delay lines, for a break in the audio after which nothing from before may
+    // be heard.
+    void clearDelayLines() noexcept;
 
     // Read once per piece: the colour choice and the drive 0..100.
     void setParameters (int colour, float driveAmount) noexcept;

@@ -755,7 +755,12 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
 
 void VoiceProcessor::reset()
 {
+    // A reset is a break in the audio: no delay in the path may give back what it held before,
+    // whichever way the input stage and the bypass stand.
     colour.reset();
+    colour.clearDelayLines();
+    inputDelay.clear();
+    dryDelay.clear();
     clarify.reset();
     deEsser.reset();
     expander.reset();
