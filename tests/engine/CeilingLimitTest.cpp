@@ -1,3 +1,4 @@
+#include "support/Run.h"
 #include "support/Signals.h"
 #include "support/TestProcessor.h"
 
@@ -57,8 +58,8 @@ TEST_P (CeilingLimit, NoSampleLeavesAboveTheWorkingLimit)
     const auto& param = GetParam();
     auto processor = ceilingOnly (*param.build, param.ceilingChoice);
     const auto peak = std::pow (10.0f, (param.ceilingDb + param.overCeilingDb) / 20.0f);
-    const auto tone = sine (200.0, rate, (int) rate, peak);
-    const auto [left, right] = runStereo (*processor, tone, tone, blockSize);
+    const auto tone = sine (200.0, peak, (int) rate, rate);
+    const auto [left, right] = run (*processor, both (tone), blockSize);
 
     const auto workingLimit = std::pow (10.0f, (param.ceilingDb - 0.1f) / 20.0f);
     const auto largest = std::max (peakOf (left), peakOf (right));

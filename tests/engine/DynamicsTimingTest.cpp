@@ -1,3 +1,4 @@
+#include "support/Run.h"
 #include "support/Signals.h"
 #include "support/TestProcessor.h"
 
@@ -53,7 +54,7 @@ Tone toneInSteps (const std::vector<Step>& steps, double rate)
 // stage of the build is off, so its output is the stage's gain times the delayed input.
 std::vector<float> reductionTrace (VoiceProcessor& processor, const Tone& tone)
 {
-    const auto [left, right] = runStereo (processor, tone.samples, tone.samples, 480);
+    const auto [left, right] = run (processor, both (tone.samples), 480);
     const auto latency = (size_t) processor.getLatencySamples();
     std::vector<float> reduction (tone.samples.size(), 0.0f);
     auto last = 0.0f;

@@ -1,3 +1,4 @@
+#include "support/Run.h"
 #include "support/Signals.h"
 #include "support/TestProcessor.h"
 
@@ -46,8 +47,8 @@ double probeGainDb (const ProbeCase& probe)
     setPlain (*processor, probe.knob, probe.knobValue);
     processor->prepareToPlay (rate, blockSize);
 
-    const auto tone = sine (probe.probeHz, rate, (int) (0.5 * rate), 0.1f);
-    const auto [left, right] = runStereo (*processor, tone, tone, blockSize);
+    const auto tone = sine (probe.probeHz, 0.1f, (int) (0.5 * rate), rate);
+    const auto [left, right] = run (*processor, both (tone), blockSize);
     const auto latency = (size_t) processor->getLatencySamples();
     auto in = 0.0, out = 0.0;
 

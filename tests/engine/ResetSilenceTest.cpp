@@ -1,3 +1,4 @@
+#include "support/Run.h"
 #include "support/Signals.h"
 #include "support/TestProcessor.h"
 
@@ -62,8 +63,8 @@ void flip (VoiceProcessor& processor, const char* id)
 // A tone under noise, the noise different on each side.
 std::vector<float> sound (juce::int64 seed)
 {
-    auto samples = sine (1000.0, rate, (int) (0.4 * rate), 0.5f);
-    const auto texture = noise ((int) samples.size(), 0.2f, seed);
+    auto samples = sine (1000.0, 0.5f, (int) (0.4 * rate), rate);
+    const auto texture = noise (0.2f, (int) samples.size(), seed);
 
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] += texture[i];
@@ -76,7 +77,7 @@ float runPart (VoiceProcessor& processor, const std::vector<float>& left, const 
 {
     const std::vector<float> partLeft (left.begin() + (long) from, left.begin() + (long) to);
     const std::vector<float> partRight (right.begin() + (long) from, right.begin() + (long) to);
-    const auto [outLeft, outRight] = runStereo (processor, partLeft, partRight, blockSize);
+    const auto [outLeft, outRight] = run (processor, { partLeft, partRight }, blockSize);
     return std::max (peakOf (outLeft), peakOf (outRight));
 }
 
@@ -114,7 +115,7 @@ TEST_P (ResetSilence, SilenceAfterAResetIsExactlySilentFromTheFirstSample)
         processor->reset();
 
         const std::vector<float> silence ((size_t) (0.25 * rate), 0.0f);
-        const auto [outLeft, outRight] = runStereo (*processor, silence, silence, blockSize);
+        const auto [outLeft, outRight] = run (*processor, both (silence), blockSize);
 
         const auto heardAfter = [] (const std::vector<float>& samples)
         {
