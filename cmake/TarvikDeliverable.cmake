@@ -1,5 +1,5 @@
 # One deliverable: a JUCE plug-in target whose only own source is a generated entry file naming
-# its build constants. Everything else comes from tarvik_core and tarvik_juce, compiled once;
+# its build constants. Everything else comes from tarvik_ui, tarvik_core and tarvik_juce, compiled once;
 # only JUCE's plug-in client wrappers are compiled per deliverable.
 set(TARVIK_COMPANY_NAME "pelkaudio")
 set(TARVIK_MANUFACTURER_CODE "Pelk")
@@ -36,5 +36,5 @@ function(tarvik_add_deliverable target)
     target_compile_definitions(${target} PUBLIC
         "JucePlugin_LV2URI=\"${TARVIK_LV2_URI_BASE}/${ARG_LV2_NAME}\"")
 
-    target_link_libraries(${target} PRIVATE tarvik_core)
+    target_link_libraries(${target} PRIVATE tarvik_core tarvik_ui)
 endfunction()
