@@ -19,5 +19,5 @@ file(GLOB_RECURSE tarvik_ui_sources CONFIGURE_DEPENDS ${tarvik_ui_patterns})
 
 add_library(tarvik_ui STATIC ${tarvik_ui_sources})
 target_include_directories(tarvik_ui PUBLIC "${PROJECT_SOURCE_DIR}")
-target_link_libraries(tarvik_ui PUBLIC tarvik_core PRIVATE tarvik_warnings)
+target_link_libraries(tarvik_ui PUBLIC tarvik_core PelkFonts QvlAssets PRIVATE tarvik_warnings)
 tarvik_hide_symbols(tarvik_ui)
