@@ -108,53 +108,33 @@ TEST (SettingsFile, AnotherFileForgetsTheFirst)
     EXPECT_EQ (SettingsFile (path()).getAllKeys(), juce::StringArray ({ "a" }));
 }
 
-// The child side of the test below: writes its own keys into the file it is given.
-TEST (SettingsFileChild, DISABLED_WritesItsKeys)
-{
-    const juce::File target (juce::SystemStats::getEnvironmentVariable ("TARVIK_SETTINGS_CHILD_FILE", {}));
-    const auto prefix = juce::SystemStats::getEnvironmentVariable ("TARVIK_SETTINGS_CHILD_PREFIX", {});
-    ASSERT_NE (target, juce::File());
-
-    SettingsFile file (target);
-
-    for (int i = 0; i < 25; ++i)
-        ASSERT_TRUE (file.setValue (prefix + juce::String (i), juce::String (i)));
-}
-
 // Four programs write their own keys into one file at the same time: each write re-reads the
 // file under the lock, so no key is lost.
 TEST (SettingsFile, ProgramsWritingAtOnceLoseNoKeys)
 {
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    ::setenv ("TARVIK_SETTINGS_CHILD_FILE", path().getFullPathName().toRawUTF8(), 1);
+    std::vector<std::unique_ptr<juce::ChildProcess>> writers;
 
-    std::vector<std::unique_ptr<juce::ChildProcess>> children;
-
-    for (int child = 0; child < 4; ++child)
+    for (int writer = 0; writer < 4; ++writer)
     {
-        ::setenv ("TARVIK_SETTINGS_CHILD_PREFIX", ("child" + juce::String (child) + ".").toRawUTF8(), 1);
         auto process = std::make_unique<juce::ChildProcess>();
-        ASSERT_TRUE (process->start (juce::StringArray { self.getFullPathName(), "--gtest_also_run_disabled_tests",
-                                                         "--gtest_filter=SettingsFileChild.DISABLED_WritesItsKeys" },
+        ASSERT_TRUE (process->start (juce::StringArray { TARVIK_SETTINGS_WRITER, path().getFullPathName(),
+                                                         "writer" + juce::String (writer) + ".", "25" },
                                      juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-        children.push_back (std::move (process));
+        writers.push_back (std::move (process));
     }
 
-    for (auto& child : children)
+    for (auto& writer : writers)
     {
-        const auto output = child->readAllProcessOutput();
-        EXPECT_TRUE (child->waitForProcessToFinish (60000));
-        EXPECT_EQ (child->getExitCode(), 0u) << output;
+        const auto output = writer->readAllProcessOutput();
+        EXPECT_TRUE (writer->waitForProcessToFinish (60000));
+        EXPECT_EQ (writer->getExitCode(), 0u) << output;
     }
-
-    ::unsetenv ("TARVIK_SETTINGS_CHILD_FILE");
-    ::unsetenv ("TARVIK_SETTINGS_CHILD_PREFIX");
 
     SettingsFile file (path());
     EXPECT_EQ (file.getAllKeys().size(), 100);
 
-    for (int child = 0; child < 4; ++child)
+    for (int writer = 0; writer < 4; ++writer)
         for (int i = 0; i < 25; ++i)
-            EXPECT_EQ (file.getValue ("child" + juce::String (child) + "." + juce::String (i)), juce::String (i));
+            EXPECT_EQ (file.getValue ("writer" + juce::String (writer) + "." + juce::String (i)), juce::String (i));
 }
 } // namespace
