@@ -18,7 +18,9 @@ juce::String lockNameFor (const juce::File& file)
     return "pelkaudio-settings-" + juce::String::toHexString (file.getFullPathName().hashCode64());
 }
 
-constexpr int lockTimeoutMs = 2000;
+// A write holds the lock for one read and one write of a small file; only a stuck program holds
+// it this long.
+constexpr int lockTimeoutMs = 10000;
 } // namespace
 
 SettingsFile::SettingsFile (juce::File f) : file (std::move (f)) {}

@@ -29,7 +29,8 @@ juce::String boundsKey (const juce::String& scope, const juce::String& name)
 // The whole text as one finite decimal number, else nothing.
 std::optional<double> finiteNumber (const juce::String& text)
 {
-    auto p = text.trim().getCharPointer();
+    const auto trimmed = text.trim();
+    auto p = trimmed.getCharPointer();
     const auto start = p;
 
     if (p.isEmpty())
