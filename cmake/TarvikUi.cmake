@@ -1,0 +1,23 @@
+# The user interface (kit, components, panels, editors, stage view) and the platform layer beneath
+# it: one static library above the engine, compiled once. Each folder only adds files; the glob
+# picks them up. The engine includes nothing of it.
+if(APPLE)
+    enable_language(OBJCXX)
+endif()
+
+set(TARVIK_UI_FOLDERS platform kit components panels editor stageview)
+
+set(tarvik_ui_patterns)
+foreach(folder IN LISTS TARVIK_UI_FOLDERS)
+    list(APPEND tarvik_ui_patterns "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+    if(APPLE)
+        list(APPEND tarvik_ui_patterns "${PROJECT_SOURCE_DIR}/${folder}/*.mm")
+    endif()
+endforeach()
+
+file(GLOB_RECURSE tarvik_ui_sources CONFIGURE_DEPENDS ${tarvik_ui_patterns})
+
+add_library(tarvik_ui STATIC ${tarvik_ui_sources})
+target_include_directories(tarvik_ui PUBLIC "${PROJECT_SOURCE_DIR}")
+target_link_libraries(tarvik_ui PUBLIC tarvik_engine PelkFonts QvlAssets PRIVATE tarvik_warnings)
+tarvik_hide_symbols(tarvik_ui)

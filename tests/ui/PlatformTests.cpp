@@ -1,0 +1,160 @@
+#include "GuiHarness.h"
+#include "RecordingServices.h"
+
+#include "platform/Services.h"
+#include "platform/UserFolders.h"
+
+namespace
+{
+TEST (Platform, ScopedServicesPutOthersInPlaceAndBack)
+{
+    auto& native = platform::services();
+
+    {
+        uitest::RecordingServices recording;
+        EXPECT_EQ (&platform::services(), &recording);
+
+        {
+            uitest::RecordingServices inner;
+            EXPECT_EQ (&platform::services(), &inner);
+        }
+
+        EXPECT_EQ (&platform::services(), &recording);
+    }
+
+    EXPECT_EQ (&platform::services(), &native);
+}
+
+// "Show in Finder" and the Trash go through the services, where a test can record them.
+TEST (Platform, RevealAndTrashReachTheServicesInPlace)
+{
+    uitest::RecordingServices recording;
+    const juce::File folder ("~/.config/Quorvel/Tarvik/Presets");
+
+    platform::services().revealToUser (folder);
+    recording.trashWorks = false;
+    EXPECT_FALSE (platform::services().moveToTrash (folder.getChildFile ("Warm.vppreset")));
+
+    EXPECT_EQ (recording.revealed, std::vector<juce::File> { folder });
+    EXPECT_EQ (recording.trashed, std::vector<juce::File> { folder.getChildFile ("Warm.vppreset") });
+}
+
+TEST (Platform, BothUserFoldersAreTheApplicationDataFolder)
+{
+    const juce::File config ("~/.config");
+
+    EXPECT_EQ (platform::userFolder (platform::UserFolder::applicationSupport), config);
+    EXPECT_EQ (platform::userFolder (platform::UserFolder::library), config);
+    EXPECT_TRUE (config.isAChildOf (juce::File ("~")));
+}
+
+class LinuxServices : public ::testing::Test
+{
+protected:
+    std::unique_ptr<platform::Services> native = platform::createNativeServices();
+};
+
+TEST_F (LinuxServices, NoWindowIsEverCovered)
+{
+    juce::Component window;
+    uitest::DesktopWindow shown (window, { 50, 50, 200, 100 });
+
+    EXPECT_FALSE (native->isCovered (window));
+    EXPECT_FALSE (native->isCoveredByFrontmostApplication (window));
+}
+
+// The pop-up cannot lose a title bar it was mapped with: it becomes a new native window without
+// one, floating, keeping its place.
+TEST_F (LinuxServices, MakePopUpGivesAWindowWithoutTitleBarOnTop)
+{
+    juce::Component window;
+    uitest::DesktopWindow shown (window, { 120, 80, 240, 160 }, juce::ComponentPeer::windowHasTitleBar);
+    ASSERT_NE (window.getPeer(), nullptr);
+    ASSERT_TRUE ((window.getPeer()->getStyleFlags() & juce::ComponentPeer::windowHasTitleBar) != 0);
+
+    native->makePopUp (window);
+    uitest::pumpMessages (50);
+
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto flags = peer->getStyleFlags();
+    EXPECT_EQ (flags & juce::ComponentPeer::windowHasTitleBar, 0);
+    EXPECT_NE (flags & juce::ComponentPeer::windowIsTemporary, 0);
+    EXPECT_NE (flags & juce::ComponentPeer::windowIgnoresKeyPresses, 0);
+    EXPECT_TRUE (window.isAlwaysOnTop());
+    EXPECT_TRUE (window.isVisible());
+    EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (120, 80, 240, 160));
+}
+
+TEST_F (LinuxServices, FloatAboveHostIsAlwaysOnTop)
+{
+    juce::Component window;
+    uitest::DesktopWindow shown (window, { 50, 50, 200, 100 });
+
+    native->floatAboveHost (window, true);
+    EXPECT_TRUE (window.isAlwaysOnTop());
+    native->floatAboveHost (window, false);
+    EXPECT_FALSE (window.isAlwaysOnTop());
+}
+
+TEST_F (LinuxServices, ApplicationActiveIsJucesForegroundState)
+{
+    EXPECT_EQ (native->isApplicationActive(), juce::Process::isForegroundProcess());
+}
+
+// The pop-up closes on a press anywhere, also outside this program's windows: the buttons are
+// read from the X server, so real presses through xdotool must show.
+TEST_F (LinuxServices, MouseButtonsAreReadFromTheXServer)
+{
+    if (! uitest::canSendRealInput())
+        GTEST_SKIP() << "needs an X display and xdotool";
+
+    uitest::RealInputLock realInput;
+    juce::Component window;
+    uitest::DesktopWindow shown (window, { 50, 50, 200, 100 });
+    ASSERT_TRUE (uitest::xdotool ({ "mousemove", "400", "400" }));
+
+    const auto check = [this] (const char* press, int button, bool left, bool right)
+    {
+        ASSERT_TRUE (uitest::xdotool ({ press, juce::String (button) }));
+        const auto buttons = native->mouseButtonsDown();
+        EXPECT_EQ (buttons.left, left) << press << " " << button;
+        EXPECT_EQ (buttons.right, right) << press << " " << button;
+    };
+
+    check ("mousedown", 1, true, false);
+    check ("mouseup", 1, false, false);
+    check ("mousedown", 3, false, true);
+    check ("mousedown", 1, true, true);
+    check ("mouseup", 3, true, false);
+    check ("mouseup", 1, false, false);
+}
+
+// A fresh account has no Trash folder; the file must still go there and not be lost.
+TEST_F (LinuxServices, MoveToTrashWorksOnAFreshHome)
+{
+    const juce::File trash ("~/.local/share/Trash/files");
+    ASSERT_FALSE (trash.exists());
+
+    const auto preset = juce::File ("~/.config/Quorvel/Tarvik/Presets").getChildFile ("Warm.vppreset");
+    ASSERT_TRUE (preset.getParentDirectory().createDirectory());
+
+    for (const auto* text : { "first", "second" })
+    {
+        ASSERT_TRUE (preset.replaceWithText (text));
+        EXPECT_TRUE (native->moveToTrash (preset));
+        EXPECT_FALSE (preset.exists());
+    }
+
+    const auto inTrash = trash.findChildFiles (juce::File::findFiles, false, "*.vppreset");
+    ASSERT_EQ (inTrash.size(), 2);
+
+    juce::StringArray texts;
+    for (const auto& f : inTrash)
+        texts.add (f.loadFileAsString());
+    texts.sort (false);
+    EXPECT_EQ (texts, juce::StringArray ({ "first", "second" }));
+
+    EXPECT_TRUE (native->moveToTrash (preset)) << "a file that is not there counts as moved";
+}
+} // namespace
