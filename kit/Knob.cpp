@@ -3,6 +3,9 @@
 #include "kit/Fonts.h"
 #include "kit/Palettes.h"
 
+#include <cmath>
+#include <utility>
+
 namespace
 {
 constexpr float rotaryStart = 3.9269910f; // 1.25 pi: lower left

@@ -166,7 +166,9 @@ TEST_F (ShadowCacheTest, TwoHundredFiftySeventhShadowLeavesTheNewestHalfAndItsel
         draw (image, shadow, p);
 
         if (i < 256)
+        {
             ASSERT_EQ (cache->getEntries().size(), (size_t) i + 1) << "draw " << i;
+        }
     }
 
     ASSERT_EQ (cache->getEntries().size(), 129u);
