@@ -256,4 +256,15 @@ bool xdotool (const juce::StringArray& arguments)
     process.waitForProcessToFinish (5000);
     return process.getExitCode() == 0;
 }
+
+RealInputLock::RealInputLock()
+    : lock ("tarvik-real-input-" + juce::String (std::getenv ("DISPLAY")).retainCharacters ("0123456789"))
+{
+    lock.enter (-1);
+}
+
+RealInputLock::~RealInputLock()
+{
+    lock.exit();
+}
 } // namespace uitest

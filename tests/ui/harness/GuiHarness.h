@@ -84,4 +84,18 @@ bool canSendRealInput();
 
 // Runs xdotool with the arguments against the test's display; true when it succeeded.
 bool xdotool (const juce::StringArray& arguments);
+
+// Held by a test for as long as it moves the real pointer or holds buttons down: CTest runs tests
+// in parallel against one X server, and presses must not reach another test.
+class RealInputLock
+{
+public:
+    RealInputLock();
+    ~RealInputLock();
+
+private:
+    juce::InterProcessLock lock;
+
+    JUCE_DECLARE_NON_COPYABLE (RealInputLock)
+};
 } // namespace uitest
