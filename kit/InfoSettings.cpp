@@ -48,7 +48,8 @@ bool flagOnDisk (const juce::File& file)
     if (! text)
         return true;
 
-    auto p = text->trim().getCharPointer();
+    const auto trimmed = text->trim();
+    auto p = trimmed.getCharPointer();
     const auto start = p;
     const auto value = juce::CharacterFunctions::readDoubleValue (p);
 

@@ -78,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P (
                        StoredFlag { R"(<PROPERTIES><VALUE name="infoStrip" val="1"/></PROPERTIES>)", true },
                        StoredFlag { R"(<PROPERTIES><VALUE name="infoStrip" val="0.5"/></PROPERTIES>)", false },
                        StoredFlag { R"(<PROPERTIES><VALUE name="infoStrip" val="2"/></PROPERTIES>)", true },
+                       StoredFlag { R"(<PROPERTIES><VALUE name="infoStrip" val=" 0 "/></PROPERTIES>)", false },
                        StoredFlag { R"(<PROPERTIES><VALUE name="infoStrip" val="off"/></PROPERTIES>)", true },
                        StoredFlag { R"(<PROPERTIES><VALUE name="other" val="0"/></PROPERTIES>)", true },
                        StoredFlag { R"(<PROPERTIES><VALUE name="infoStrip" val=)", true },
