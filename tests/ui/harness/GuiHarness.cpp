@@ -1,6 +1,7 @@
 #include "GuiHarness.h"
 
 #include <cstdlib>
+#include <stdexcept>
 
 #if defined(__GNUG__)
  #include <cxxabi.h>
@@ -17,9 +18,15 @@ namespace uitest
 {
 TemporaryHome::TemporaryHome()
 {
-    home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-               .getNonexistentChildFile ("tarvik-home", {}, false);
-    home.createDirectory();
+    // mkdtemp makes the folder atomically: tests that start together in parallel processes
+    // never share one.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("tarvik-home-XXXXXX").getFullPathName().toStdString();
+
+    if (::mkdtemp (pattern.data()) == nullptr)
+        throw std::runtime_error ("cannot make a temporary home folder");
+
+    home = juce::File (pattern);
 
     if (const char* old = std::getenv ("HOME"))
         previous = old;
