@@ -106,7 +106,9 @@ protected:
         panel.addAndMakeVisible (*strip);
         strip->setBounds (0, 160, width, 30);
 
-        window = std::make_unique<uitest::DesktopWindow> (panel, juce::Rectangle<int> (700, 560, width, height), 0);
+        // In the screen's corner, away from the centred window of the application's start-up test,
+        // which may run at the same time.
+        window = std::make_unique<uitest::DesktopWindow> (panel, juce::Rectangle<int> (10, 10, width, height), 0);
         ASSERT_TRUE (panel.isShowing());
     }
 
@@ -182,7 +184,7 @@ TEST_F (InfoStripInWindow, ShowsTheHelpUnderTheMouse)
     }
 
     // Outside the window.
-    moveMouseTo (juce::Point<int> (-40, 60));
+    moveMouseTo (juce::Point<int> (width + 40, 60));
     EXPECT_EQ (strip->helpUnderMouse(), nullptr);
     EXPECT_EQ (strip->getShownName(), "");
 }
