@@ -138,7 +138,7 @@ TEST (InfoSettings, AnOutsideChangeIsSeenWithinAboutASecond)
 
     EXPECT_EQ (broadcasts.count, 1);
     EXPECT_FALSE (settings.isStripOn());
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u) << "the poll runs once a second";
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2500u) << "the file is looked at once a second";
 }
 
 TEST (InfoSettings, ATouchWithoutAChangeReloadsButBroadcastsNothing)

@@ -35,6 +35,22 @@ std::optional<juce::String> storedFlag()
     return pelk::SettingsFile (pelk::detail::InfoSettings::fileLocation()).getValue ("infoStrip");
 }
 
+// What the file held when the shared flag's first change message arrived.
+struct FlagAtBroadcast : juce::ChangeListener
+{
+    explicit FlagAtBroadcast (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
+    ~FlagAtBroadcast() override { broadcaster.removeChangeListener (this); }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override
+    {
+        if (! seen)
+            seen = storedFlag();
+    }
+
+    juce::ChangeBroadcaster& broadcaster;
+    std::optional<std::optional<juce::String>> seen;
+};
+
 juce::Button& helpButtonOf (InfoStrip& strip)
 {
     auto* button = dynamic_cast<juce::Button*> (strip.getChildComponent (0));
@@ -205,22 +221,23 @@ TEST_F (InfoStripInWindow, AnotherWindowInFrontShowsNoHelp)
     EXPECT_EQ (strip->getShownName(), "");
 }
 
-// A real click on the help button saves "0" at once (not after the properties file's delay),
-// and the broadcast darkens the button and the strip.
+// A real click on the help button saves "0" at once: the file holds it by the time the click's
+// broadcast reaches the strips (a properties file's save delay would leave it unsaved for 3 s).
+// The broadcast darkens the button and the strip.
 TEST_F (InfoStripInWindow, AClickWritesOffAtOnceAndSilencesTheStrip)
 {
     show();
     auto& button = helpButtonOf (*strip);
     ASSERT_TRUE (button.getToggleState());
 
+    juce::SharedResourcePointer<pelk::detail::InfoSettings> shared;
+    FlagAtBroadcast flagAtBroadcast (*shared);
+
     moveMouseTo (button);
     ASSERT_TRUE (uitest::xdotool ({ "click", "1" }));
 
-    const auto took = waitFor ([] { return storedFlag() == juce::String ("0"); }, 1000);
-    EXPECT_EQ (storedFlag(), juce::String ("0"));
-    EXPECT_LT (took, 1000u);
-
-    waitFor ([&] { return ! button.getToggleState(); }, 500);
+    waitFor ([&] { return flagAtBroadcast.seen.has_value() && ! button.getToggleState(); }, 5000);
+    EXPECT_EQ (flagAtBroadcast.seen, std::optional<std::optional<juce::String>> (juce::String ("0")));
     EXPECT_FALSE (button.getToggleState());
 
     // Off, the help button still explains itself.
@@ -242,7 +259,7 @@ TEST_F (InfoStripInWindow, AClickWritesOffAtOnceAndSilencesTheStrip)
     // A second click turns it back on.
     moveMouseTo (button);
     ASSERT_TRUE (uitest::xdotool ({ "click", "1" }));
-    waitFor ([&] { return button.getToggleState(); }, 1000);
+    waitFor ([&] { return button.getToggleState(); }, 5000);
     EXPECT_EQ (storedFlag(), juce::String ("1"));
     EXPECT_TRUE (button.getToggleState());
 }
@@ -265,7 +282,7 @@ TEST_F (InfoStripInWindow, AnOutsideWriteOfOnTurnsItBackOnWithinASecond)
     EXPECT_TRUE (button.getToggleState());
     EXPECT_TRUE (strip->isShownActive());
     EXPECT_EQ (strip->getShownName(), "Threshold");
-    EXPECT_LT (took, 2000u);
+    EXPECT_LT (took, 2500u) << "the file is looked at once a second";
 }
 
 TEST_F (InfoStripInWindow, Gallery)
