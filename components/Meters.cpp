@@ -208,9 +208,10 @@ void Meter::paint (juce::Graphics& g)
     g.setColour (qvl::style::colours::faint);
     g.setFont (printed (9.52f, 0.02f));
     const float* table = mode == reduction ? reductions : levels;
+    static constexpr int levelMarks[] { 0, 4, 8, 12, 15 };
+    static constexpr int reductionMarks[] { 1, 5, 9, 12, 15 };
 
-    for (const int k : mode == reduction ? std::initializer_list<int> { 1, 5, 9, 12, 15 }
-                                         : std::initializer_list<int> { 0, 4, 8, 12, 15 })
+    for (const int k : mode == reduction ? reductionMarks : levelMarks)
     {
         const float step = barHeight / 16.0f;
         const float centre = mode == reduction ? ((float) k + 0.5f) * step : barHeight - ((float) k + 0.5f) * step;
