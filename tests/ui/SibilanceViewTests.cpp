@@ -179,7 +179,8 @@ TEST (SibilanceViewPicture, VoiceWithSibilanceBeingCut)
     // Voice with bursts of hiss, as an "s" brings.
     constexpr double rate = 48000.0;
     auto signal = voiceLike (samplesIn (0.8, rate), rate, 3);
-    const auto hiss = noise (0.35f, (int) signal.size(), 11);
+    scale (signal, 0.1f);
+    const auto hiss = noise (0.03f, (int) signal.size(), 11);
 
     for (size_t n = 0; n < signal.size(); ++n)
         if (std::fmod ((double) n / rate, 0.4) > 0.25)
