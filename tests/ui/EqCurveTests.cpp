@@ -315,6 +315,24 @@ TEST_F (EqCurveTest, EveryPressBeginsAndEndsEachGestureOnce)
     EXPECT_TRUE (bandwidth.events.empty()) << "presses and drags leave the bandwidth alone";
 }
 
+TEST (EqCurve, ClosingItMidDragEndsTheGestures)
+{
+    VoiceProcessor processor { Builds::application };
+    uitest::GestureRecorder gain (*processor.apvts.getParameter ("eqMidGain"));
+    uitest::GestureRecorder frequency (*processor.apvts.getParameter ("eqMidFrequency"));
+
+    {
+        EqCurve curve (processor.apvts, processor.eqFifo, [] { return 48000.0; });
+        curve.setSize (300, 150);
+        curve.readSettings();
+        curve.mouseDown (eventAt (curve, curve.dotPosition (1, curve.plotArea()), 1, true));
+        ASSERT_EQ (curve.dots.active, 1);
+    }
+
+    EXPECT_EQ (gain.events, (uitest::Events { "begin", "end" }));
+    EXPECT_EQ (frequency.events, (uitest::Events { "begin", "end" }));
+}
+
 TEST_F (EqCurveTest, TheWheelOverABandDotChangesItsBandwidthInOneGesture)
 {
     auto& bandwidth = *processor.apvts.getParameter ("eqMidBandwidth");
