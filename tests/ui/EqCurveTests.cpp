@@ -439,6 +439,7 @@ TEST_F (EqCurveTest, ADotDraggedIntoTheTopLeftCornerShowsItsBubbleBelowIt)
     EXPECT_TRUE (uitest::hasColourAt (image, inside.x, inside.y, qvl::style::colours::well.overlaidWith (juce::Colour (0xee141518)), 3));
     EXPECT_GT (image.getPixelAt ((int) bubble.getX(), inside.y).getRed(), qvl::style::colours::well.getRed() + 40)
         << "the outline in the EQ colour";
+    uitest::writePng (uitest::render (curve, width, height, 2.0f), "EqCurve.BubbleBelowTheDot@2x");
     release ({ -500.0f, -500.0f });
 }
 
