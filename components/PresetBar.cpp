@@ -6,7 +6,9 @@
 #include "kit/Palettes.h"
 #include "platform/Services.h"
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 
 namespace
 {
@@ -29,6 +31,22 @@ const char* const showFolderText = "Show My Presets in File Manager";
 #else
 const char* const showFolderText = "Show My Presets in Finder";
 #endif
+
+// The file's modification time in nanoseconds, 0 when it cannot be examined. JUCE reads whole
+// seconds here, and a preset saved twice within a second must still be read again.
+juce::int64 modificationStamp (const juce::File& file)
+{
+    if (file == juce::File())
+        return 0;
+
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time (file.getFullPathName().toStdString(), error);
+
+    if (error)
+        return 0;
+
+    return (juce::int64) std::chrono::duration_cast<std::chrono::nanoseconds> (time.time_since_epoch()).count();
+}
 
 juce::String quoted (const juce::String& text)
 {
@@ -246,7 +264,7 @@ void PresetBar::refreshName (bool readNames)
     if (loadedName.isNotEmpty())
     {
         const auto file = VoxPresets::find (processor.build, loadedName);
-        const auto time = file.existsAsFile() ? file.getLastModificationTime().toMilliseconds() : (juce::int64) 0;
+        const auto time = modificationStamp (file);
 
         const auto path = file.getFullPathName();
         // Paths compare as the file system compares names.
