@@ -456,6 +456,8 @@ void PresetBar::showMenu()
     juce::StringArray shownNames;
     auto menu = createMenu (shownNames);
 
+    // The menu is a window of its own: it draws with the editor's look like the bar.
+    menu.setLookAndFeel (&getLookAndFeel());
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&nameButton),
                         [safe = juce::Component::SafePointer<PresetBar> (this), shownNames] (int result)
                         {
