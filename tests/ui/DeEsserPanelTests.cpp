@@ -124,30 +124,44 @@ TEST (DeEsserPanel, EveryControlCarriesHelp)
     EXPECT_FALSE (panel.reductionMeter.getProperties().contains ("pelkHelpName")) << "the box explains the meter";
 }
 
-// A click on LISTEN sets the parameter through the attachment; the host's change moves the button.
-TEST (DeEsserPanel, ListenIsBoundBothWays)
+// A click on LISTEN sets the parameter through the attachment; the host's change moves the
+// button. The knobs move their parameters. In the application and in the de-esser plug-in, whose
+// state holds only the de-esser's parameters.
+TEST (DeEsserPanel, ControlsAreBoundBothWays)
 {
-    VoiceProcessor processor { Builds::application };
-    DeEsserPanel panel (processor);
-    panel.setSize (168, 512);
-    const auto listening = [&] { return processor.apvts.getRawParameterValue ("deEsserListen")->load() > 0.5f; };
+    for (const auto* build : { &Builds::application, &Builds::deEsser })
+    {
+        SCOPED_TRACE (build->pluginName);
+        VoiceProcessor processor { *build };
+        DeEsserPanel panel (processor);
+        panel.setSize (168, 512);
+        const auto listening = [&] { return processor.apvts.getRawParameterValue ("deEsserListen")->load() > 0.5f; };
 
-    EXPECT_EQ (panel.listenButton.getProperties()["voiceStyle"].toString(), "listen");
-    EXPECT_EQ ((juce::int64) panel.listenButton.getProperties()["pelkArcColour"], (juce::int64) qvl::style::colours::deEsser.getARGB());
-    ASSERT_FALSE (listening());
-    ASSERT_FALSE (panel.listenButton.getToggleState());
+        EXPECT_EQ (panel.listenButton.getProperties()["voiceStyle"].toString(), "listen");
+        EXPECT_EQ ((juce::int64) panel.listenButton.getProperties()["pelkArcColour"], (juce::int64) qvl::style::colours::deEsser.getARGB());
+        ASSERT_FALSE (listening());
+        ASSERT_FALSE (panel.listenButton.getToggleState());
 
-    uitest::SyntheticMouse (panel.listenButton).click();
-    EXPECT_TRUE (listening());
-    EXPECT_TRUE (panel.listenButton.getToggleState());
+        uitest::SyntheticMouse (panel.listenButton).click();
+        EXPECT_TRUE (listening());
+        EXPECT_TRUE (panel.listenButton.getToggleState());
 
-    uitest::SyntheticMouse (panel.listenButton).click();
-    EXPECT_FALSE (listening());
+        uitest::SyntheticMouse (panel.listenButton).click();
+        EXPECT_FALSE (listening());
 
-    setPlain (processor, "deEsserListen", 1.0f);
-    EXPECT_TRUE (panel.listenButton.getToggleState());
-    setPlain (processor, "deEsserListen", 0.0f);
-    EXPECT_FALSE (panel.listenButton.getToggleState());
+        setPlain (processor, "deEsserListen", 1.0f);
+        EXPECT_TRUE (panel.listenButton.getToggleState());
+        setPlain (processor, "deEsserListen", 0.0f);
+        EXPECT_FALSE (panel.listenButton.getToggleState());
+
+        for (const auto& [knob, id] : { std::pair { &panel.frequencyKnob, "deEsserFrequency" }, std::pair { &panel.thresholdKnob, "deEsserThreshold" } })
+        {
+            auto* parameter = processor.apvts.getParameter (id);
+            ASSERT_NE (parameter, nullptr) << id;
+            knob->slider.setValue (parameter->convertFrom0to1 (0.3f), juce::sendNotificationSync);
+            EXPECT_NEAR (parameter->getValue(), 0.3f, 0.01f) << id;
+        }
+    }
 }
 
 // One tick's reduction reaches the meter, the view and both knobs' glow (full from 6 dB); a

@@ -156,24 +156,28 @@ TEST (EqPanel, EveryControlCarriesHelp)
     EXPECT_EQ (panel.gainKnobs[1]->getProperties()["pelkHelpName"].toString(), "Mid Gain");
 }
 
-// The knob grid follows the band tables: frequency, bandwidth and gain of one band in one column.
+// The knob grid follows the band tables: frequency, bandwidth and gain of one band in one column,
+// in the application and in the EQ plug-in, whose state holds only the EQ's parameters.
 TEST (EqPanel, KnobsMoveTheirBandsParameters)
 {
-    VoiceProcessor processor { Builds::application };
-    EqPanel panel (processor);
-
-    for (size_t b = 0; b < 3; ++b)
+    for (const auto* build : { &Builds::application, &Builds::eq })
     {
-        for (const auto& [knob, id] : { std::pair { panel.frequencyKnobs[b].get(), ParamIDs::eqFrequency[b] },
-                                        std::pair { panel.bandwidthKnobs[b].get(), ParamIDs::eqBandwidth[b] },
-                                        std::pair { panel.gainKnobs[b].get(), ParamIDs::eqGain[b] } })
-        {
-            auto* parameter = processor.apvts.getParameter (id);
-            const auto target = parameter->convertFrom0to1 (0.8f);
-            knob->slider.setValue (target, juce::sendNotificationSync);
+        VoiceProcessor processor { *build };
+        EqPanel panel (processor);
 
-            EXPECT_NEAR (parameter->getValue(), 0.8f, 0.01f) << id;
-            EXPECT_EQ ((bool) knob->slider.getProperties()["pelkBipolar"], juce::String (id).endsWith ("Gain")) << id;
+        for (size_t b = 0; b < 3; ++b)
+        {
+            for (const auto& [knob, id] : { std::pair { panel.frequencyKnobs[b].get(), ParamIDs::eqFrequency[b] },
+                                            std::pair { panel.bandwidthKnobs[b].get(), ParamIDs::eqBandwidth[b] },
+                                            std::pair { panel.gainKnobs[b].get(), ParamIDs::eqGain[b] } })
+            {
+                auto* parameter = processor.apvts.getParameter (id);
+                ASSERT_NE (parameter, nullptr) << build->pluginName << " " << id;
+                knob->slider.setValue (parameter->convertFrom0to1 (0.8f), juce::sendNotificationSync);
+
+                EXPECT_NEAR (parameter->getValue(), 0.8f, 0.01f) << build->pluginName << " " << id;
+                EXPECT_EQ ((bool) knob->slider.getProperties()["pelkBipolar"], juce::String (id).endsWith ("Gain")) << id;
+            }
         }
     }
 }
@@ -181,19 +185,23 @@ TEST (EqPanel, KnobsMoveTheirBandsParameters)
 // The switch toggles the high-pass filter, and the host's changes move the switch.
 TEST (EqPanel, HighPassSwitchIsBoundBothWays)
 {
-    VoiceProcessor processor { Builds::application };
-    EqPanel panel (processor);
-    panel.setSize (264, 512);
+    for (const auto* build : { &Builds::application, &Builds::eq })
+    {
+        VoiceProcessor processor { *build };
+        EqPanel panel (processor);
+        panel.setSize (264, 512);
+        const auto highPassOn = [&] { return processor.apvts.getRawParameterValue ("eqHighPass")->load() > 0.5f; };
 
-    EXPECT_EQ (panel.hpfButton.getProperties()["voiceStyle"].toString(), "screen");
-    const auto before = processor.apvts.getRawParameterValue ("eqHighPass")->load() > 0.5f;
-    ASSERT_EQ (panel.hpfButton.getToggleState(), before);
+        EXPECT_EQ (panel.hpfButton.getProperties()["voiceStyle"].toString(), "screen");
+        const auto before = highPassOn();
+        ASSERT_EQ (panel.hpfButton.getToggleState(), before) << build->pluginName;
 
-    uitest::SyntheticMouse (panel.hpfButton).click();
-    EXPECT_EQ (processor.apvts.getRawParameterValue ("eqHighPass")->load() > 0.5f, ! before);
+        uitest::SyntheticMouse (panel.hpfButton).click();
+        EXPECT_EQ (highPassOn(), ! before) << build->pluginName;
 
-    setPlain (processor, "eqHighPass", before ? 1.0f : 0.0f);
-    EXPECT_EQ (panel.hpfButton.getToggleState(), before);
+        setPlain (processor, "eqHighPass", before ? 1.0f : 0.0f);
+        EXPECT_EQ (panel.hpfButton.getToggleState(), before) << build->pluginName;
+    }
 }
 
 // The panel has no knob for the high-pass frequency; its switch says what it is, from the
