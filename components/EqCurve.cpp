@@ -58,7 +58,11 @@ EqCurve::EqCurve (juce::AudioProcessorValueTreeState& s, pelk::AudioFifo& f, std
     fifo.empty();
 }
 
-EqCurve::~EqCurve() = default;
+EqCurve::~EqCurve()
+{
+    // A graph closed in the middle of a drag still ends the gestures its press began.
+    dots.endDrag();
+}
 
 bool EqCurve::readSettings()
 {

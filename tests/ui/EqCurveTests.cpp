@@ -315,6 +315,24 @@ TEST_F (EqCurveTest, EveryPressBeginsAndEndsEachGestureOnce)
     EXPECT_TRUE (bandwidth.events.empty()) << "presses and drags leave the bandwidth alone";
 }
 
+TEST (EqCurve, ClosingItMidDragEndsTheGestures)
+{
+    VoiceProcessor processor { Builds::application };
+    uitest::GestureRecorder gain (*processor.apvts.getParameter ("eqMidGain"));
+    uitest::GestureRecorder frequency (*processor.apvts.getParameter ("eqMidFrequency"));
+
+    {
+        EqCurve curve (processor.apvts, processor.eqFifo, [] { return 48000.0; });
+        curve.setSize (300, 150);
+        curve.readSettings();
+        curve.mouseDown (eventAt (curve, curve.dotPosition (1, curve.plotArea()), 1, true));
+        ASSERT_EQ (curve.dots.active, 1);
+    }
+
+    EXPECT_EQ (gain.events, (uitest::Events { "begin", "end" }));
+    EXPECT_EQ (frequency.events, (uitest::Events { "begin", "end" }));
+}
+
 TEST_F (EqCurveTest, TheWheelOverABandDotChangesItsBandwidthInOneGesture)
 {
     auto& bandwidth = *processor.apvts.getParameter ("eqMidBandwidth");
@@ -421,6 +439,7 @@ TEST_F (EqCurveTest, ADotDraggedIntoTheTopLeftCornerShowsItsBubbleBelowIt)
     EXPECT_TRUE (uitest::hasColourAt (image, inside.x, inside.y, qvl::style::colours::well.overlaidWith (juce::Colour (0xee141518)), 3));
     EXPECT_GT (image.getPixelAt ((int) bubble.getX(), inside.y).getRed(), qvl::style::colours::well.getRed() + 40)
         << "the outline in the EQ colour";
+    uitest::writePng (uitest::render (curve, width, height, 2.0f), "EqCurve.BubbleBelowTheDot@2x");
     release ({ -500.0f, -500.0f });
 }
 
