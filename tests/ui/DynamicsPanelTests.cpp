@@ -218,6 +218,8 @@ TYPED_TEST (DynamicsPanelTest, FollowsALoudAndAQuietVoiceThroughTheProcessor)
         EXPECT_GT (quietGlow, 0.2f);
     }
 
+    EXPECT_TRUE (paneltest::everyKnobIsBound (*this->panel));
+
     // The picture shows each at work.
     const auto [busy, busyGlow] = reductionFor (std::is_same_v<TypeParam, Compressor> ? -6.0 : -70.0);
     juce::ignoreUnused (busy, busyGlow);

@@ -296,6 +296,7 @@ TEST_F (InputPanelTest, FollowsALoudAndAQuietVoiceThroughTheProcessor)
     set ("inputDrive", 20.0f);
     set ("inputTrim", 9.0f);
     auto& input = build();
+    EXPECT_TRUE (paneltest::everyKnobIsBound (input));
     paneltest::play (*processor, input, boxy (0.95f));
     EXPECT_EQ (input.levelsBox.lamp, 1);
     paneltest::writePicture (input, "InputPanel");

@@ -217,6 +217,8 @@ TEST_F (LimiterPanelTest, FollowsALoudAndAQuietVoiceThroughTheProcessor)
     EXPECT_EQ (quiet.light, LimiterPanel::below);
 
     auto& limiter = build();
+    EXPECT_TRUE (paneltest::everyKnobIsBound (limiter));
+    EXPECT_NE (limiter.knee, nullptr);
     paneltest::play (*processor, limiter, sine (440.0, gainFromDb (-1.0), length, paneltest::sampleRate));
     paneltest::writePicture (limiter, "LimiterPanel");
 }

@@ -60,6 +60,22 @@ inline float activityFromGlow (const qvl::Knob& knob)
     return glowOf (knob) / 0.85f;
 }
 
+// Every knob of the panel is bound to a parameter of the state it was built on (a knob whose
+// parameter the state lacks stays unbound and untitled). Plug-in states hold only their own stage.
+inline ::testing::AssertionResult everyKnobIsBound (const juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* knob = dynamic_cast<const qvl::Knob*> (child); knob != nullptr && knob->slider.getTitle().isEmpty())
+            return ::testing::AssertionFailure() << "a knob at " << knob->getBounds().toString() << " is unbound";
+
+        if (auto result = everyKnobIsBound (*child); ! result)
+            return result;
+    }
+
+    return ::testing::AssertionSuccess();
+}
+
 // Ticks are 33 ms apart, as in both editors: 1584 samples at 48 kHz, three blocks of 528.
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 528;
