@@ -14,11 +14,6 @@ constexpr int firstRowHeight = 112, clarifyWidth = 72, firstGap = 10, secondRowH
 
 constexpr float outRedLevel = -1.2f; // dB: the OUT meter's top LED and red readout, where the lamp turns red
 
-float plainValue (const std::atomic<float>* value)
-{
-    return value != nullptr ? value->load() : 0.0f;
-}
-
 // Drive glows from -30 dBFS after the stage, fully from -6 dBFS, scaled from 40 % at drive 0 to
 // 100 % at drive 100.
 float driveGlow (float peak, float drive)
@@ -34,9 +29,7 @@ InputPanel::InputPanel (juce::AudioProcessorValueTreeState& parameterState)
       colourButtons (parameterState, "inputColour", { "CLEAN", "TUBE", "SOLID" }, colour, { 0, 1, 2 }),
       driveKnob (parameterState, "inputDrive", "Drive", colour, false),
       clarifyKnob (parameterState, "inputClarify", "Clarify", colour, false),
-      state (parameterState),
-      colourValue (parameterState.getRawParameterValue ("inputColour")),
-      driveValue (parameterState.getRawParameterValue ("inputDrive"))
+      state (parameterState)
 {
     for (auto* child : std::initializer_list<juce::Component*> { &trimKnob, &colourButtons, &driveKnob, &clarifyKnob,
                                                                  &levelsBox })
@@ -76,6 +69,12 @@ InputPanel::InputPanel (juce::AudioProcessorValueTreeState& parameterState)
 }
 
 InputPanel::~InputPanel() = default;
+
+float InputPanel::plainValue (const char* parameterId) const
+{
+    const auto* value = state.getRawParameterValue (parameterId);
+    return value != nullptr ? value->load() : 0.0f;
+}
 
 void InputPanel::layOut (juce::Rectangle<int> area)
 {
@@ -131,7 +130,7 @@ void InputPanel::refresh (const VoiceProcessor::MeterReadings& readings, float s
 
     levelsBox.setLamp (lamp);
 
-    const bool coloured = plainValue (colourValue) > 0.5f;
+    const bool coloured = plainValue ("inputColour") > 0.5f;
 
     if (driveKnob.slider.isEnabled() != coloured)
     {
@@ -139,7 +138,7 @@ void InputPanel::refresh (const VoiceProcessor::MeterReadings& readings, float s
         driveKnob.repaint();
     }
 
-    driveKnob.updateGlow (coloured ? driveGlow (peak, plainValue (driveValue)) : 0.0f, seconds);
+    driveKnob.updateGlow (coloured ? driveGlow (peak, plainValue ("inputDrive")) : 0.0f, seconds);
     trimKnob.updateGlow (0.0f, seconds);
     clarifyKnob.updateGlow (juce::jlimit (0.0f, 1.0f, cut * 0.25f), seconds);
 }

@@ -5,8 +5,6 @@
 #include "kit/ChoiceButtons.h"
 #include "kit/Knob.h"
 
-#include <atomic>
-
 // The INPUT panel: trim, colour, drive and Clarify, and three meters with a PEAK lamp that show
 // what arrives, what Clarify cuts and what leaves the stage.
 class InputPanel : public StagePanel
@@ -37,8 +35,7 @@ public:
     float redHold = 0.0f;
 
 private:
-    const std::atomic<float>* colourValue = nullptr;
-    const std::atomic<float>* driveValue = nullptr;
+    float plainValue (const char* parameterId) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputPanel)
 };
