@@ -22,7 +22,7 @@ struct Expander
     static constexpr float fullGlowAt = 12.0f;
     static constexpr const char* boxTitle = "RANGE REDUCTION";
     static constexpr const char* boxHelp = "Range Reduction";
-    static constexpr const char* fifthLabel = "expanderRange";
+    static constexpr const char* fifthParameter = "expanderRange";
     static const BuildConstants& build() { return Builds::expander; }
     static qvl::Knob& fifth (Panel& p) { return p.rangeKnob; }
 };
@@ -34,7 +34,7 @@ struct Compressor
     static constexpr float fullGlowAt = 6.0f;
     static constexpr const char* boxTitle = "GAIN REDUCTION";
     static constexpr const char* boxHelp = "Gain Reduction";
-    static constexpr const char* fifthLabel = "compressorMakeup";
+    static constexpr const char* fifthParameter = "compressorMakeup";
     static const BuildConstants& build() { return Builds::compressor; }
     static qvl::Knob& fifth (Panel& p) { return p.makeupKnob; }
 };
@@ -132,7 +132,7 @@ TYPED_TEST (DynamicsPanelTest, KnobsAreBoundAndTheBoxCarriesTheHelp)
 {
     auto& shown = this->build();
 
-    const auto fifthId = TypeParam::fifthLabel;
+    const auto* fifthId = TypeParam::fifthParameter;
     auto* parameter = this->processor->apvts.getParameter (fifthId);
     ASSERT_NE (parameter, nullptr);
     parameter->setValueNotifyingHost (0.25f);
