@@ -220,8 +220,17 @@ void LoudnessStrip::refresh (const VoiceProcessor::MeterReadings& raw, float sec
         return;
     }
 
-    const auto r = shownReadings (raw);
+    auto r = shownReadings (raw);
     const auto s = juce::jmax (finiteOr (seconds, 0.0f), 0.0f);
+
+    // Until the audio thread takes a restart asked for here (MEASURE, APPLY), the published
+    // measurement is the old one: a stopped transport would otherwise show the measurement just
+    // applied as still off target.
+    if (p.resetIntegrated.load())
+    {
+        r.integratedLufs = noValue;
+        r.measuredSeconds = 0.0f;
+    }
 
     const auto mode = choice ("loudnessMode");
     audiobook = choice ("loudnessTarget") == Loudness::audiobookTarget;

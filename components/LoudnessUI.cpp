@@ -226,6 +226,14 @@ juce::String Display::numberText (float value)
     return value > -99.0f && std::isfinite (value) ? juce::String (value, 1) : juce::String ("--.-");
 }
 
+juce::Colour Display::numberColour (float value, float targetLufs)
+{
+    if (! (value > -99.0f) || ! std::isfinite (value))
+        return colours::faint;
+
+    return std::abs (value - targetLufs) <= 1.0f ? LoudnessUI::colour : colours::text;
+}
+
 void Display::paint (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();
@@ -283,9 +291,7 @@ void Display::paint (juce::Graphics& g)
     const auto nx = xl + lw + sw + 2 + (juce::jmax (nw, 0) - nw) / 2;
     const auto ny = (ladder - 70) / 2 + th + gv + 8;
     const auto numberWidth = juce::jmax (nw, 0);
-    const auto noNumber = ! (number > -99.0f) || ! std::isfinite (number);
-
-    g.setColour (noNumber ? colours::faint : std::abs (number - target) <= 1.0f ? LoudnessUI::colour : colours::text);
+    g.setColour (numberColour (number, target));
     g.setFont (printed (30.24f, 2, 0.02f));
     g.drawText (numberText (number), nx, ny, numberWidth, 36, juce::Justification::centred, false);
 

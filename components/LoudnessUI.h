@@ -86,8 +86,9 @@ public:
     // The colour of segment i at the level and target, or the unlit colour.
     static juce::Colour segmentColour (int i, float level, float target);
 
-    // The big number as drawn.
+    // The big number as drawn: its text, and its colour against the target.
     static juce::String numberText (float number);
+    static juce::Colour numberColour (float number, float target);
 
     float level = -100.0f;  // short-term loudness with a fall-off (LUFS)
     float number = -100.0f; // integrated loudness (Measure) or riding level (Auto), LUFS
