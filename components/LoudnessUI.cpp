@@ -204,7 +204,6 @@ void TargetList::resized()
     customLabel.setBounds (a - labelWidth + 4, 103, labelWidth, 19);
 }
 
-//==============================================================================
 Display::Display() = default;
 Display::~Display() = default;
 
