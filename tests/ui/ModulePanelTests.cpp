@@ -7,6 +7,7 @@
 #include "ParameterHost.h"
 #include "SyntheticMouse.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -331,6 +332,7 @@ TEST (ModulePanelTitle, LongTwoWordNameStepsDownTheLadder)
     const juce::String title ("COMPRESSOR SIDECHAIN");
     const std::vector<float> oneLine { 13.92f, 13.34f, 12.76f, 12.18f };
     const std::vector<float> twoLines { 12.76f, 12.18f, 11.60f, 11.02f, 10.44f, 9.86f, 9.28f };
+    const std::vector<int> lineHeights { 16, 15, 14, 14, 13, 12, 12 };
 
     std::vector<std::pair<bool, float>> steps;
 
@@ -345,7 +347,9 @@ TEST (ModulePanelTitle, LongTwoWordNameStepsDownTheLadder)
         {
             EXPECT_EQ (fit.line1, "COMPRESSOR") << width;
             EXPECT_EQ (fit.line2, "SIDECHAIN") << width;
-            EXPECT_EQ (fit.lineHeight, fit.fontSize == 11.02f ? 14 : juce::roundToInt (1.25f * fit.fontSize)) << width;
+            const auto size = std::find (twoLines.begin(), twoLines.end(), fit.fontSize);
+            ASSERT_NE (size, twoLines.end()) << width;
+            EXPECT_EQ (fit.lineHeight, lineHeights[(size_t) (size - twoLines.begin())]) << width;
         }
     }
 

@@ -148,3 +148,29 @@ TEST (StagePanelPictures, MeterBox)
 
     backdrop.removeChildComponent (&box);
 }
+
+// The title ladder as the panels narrow: one line, smaller, then two lines.
+TEST (StagePanelPictures, NarrowingTitles)
+{
+    uitest::ParameterHost host { layout() };
+    Backdrop backdrop;
+    std::vector<std::unique_ptr<DemoPanel>> panels;
+    int x = 10;
+
+    for (const int width : { 260, 200, 170, 150, 130 })
+    {
+        auto panel = std::make_unique<DemoPanel> (host.state, "limiterOn", "LIMITER SIDECHAIN", qvl::style::colours::limiter);
+        panel->setMovable (true);
+        backdrop.addAndMakeVisible (*panel);
+        panel->setBounds (x, 10, width, 120);
+        x += width + 10;
+        panels.push_back (std::move (panel));
+    }
+
+    backdrop.setSize (x, 140);
+    EXPECT_TRUE (uitest::writePng (backdrop.createComponentSnapshot (backdrop.getLocalBounds(), true, 2.0f),
+                                   "StagePanel.NarrowingTitles@2x").existsAsFile());
+
+    for (auto& panel : panels)
+        backdrop.removeChildComponent (panel.get());
+}
