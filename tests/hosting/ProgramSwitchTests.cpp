@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,14 +27,27 @@ constexpr int blockSize = 256;
 // their own (VST3) or in Turtle (LV2), in both as a base-64 block of JUCE's form, "size.digits".
 std::unique_ptr<juce::XmlElement> pluginStateIn (const juce::MemoryBlock& block, int depth = 0)
 {
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize());
-    const auto start = text.indexOf ("<PARAMETERS");
+    // Binary headers around the text hold zero bytes, which would end a juce::String early.
+    const std::string bytes (static_cast<const char*> (block.getData()), block.getSize());
+    const auto start = bytes.find ("<PARAMETERS");
 
-    if (start >= 0)
-        return juce::parseXML (text.substring (start));
+    if (start != std::string::npos)
+    {
+        const auto end = bytes.find ('\0', start);
+        const auto xml = bytes.substr (start, end == std::string::npos ? std::string::npos : end - start);
+        return juce::parseXML (juce::String::fromUTF8 (xml.data(), (int) xml.size()));
+    }
 
     if (depth > 2)
         return {};
+
+    std::string printable (bytes);
+
+    for (auto& c : printable)
+        if (static_cast<unsigned char> (c) < 0x20 || static_cast<unsigned char> (c) >= 0x80)
+            c = ' ';
+
+    const juce::String text (printable.c_str());
 
     const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
     const auto isEncoded = [] (juce::juce_wchar c) { return juce::CharacterFunctions::isLetterOrDigit (c) || c == '.' || c == '+'; };
