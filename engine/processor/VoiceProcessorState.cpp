@@ -218,7 +218,13 @@ juce::ValueTree VoiceProcessor::stateWithProgram (int index)
     state.setProperty ("preset", index, nullptr);
     state.setProperty ("presetName", presets.getProgramName (index), nullptr);
     state.setProperty ("userPreset", juce::String(), nullptr);
-    state.setProperty ("stageOrder", "0,1,2,3,4", nullptr);
+
+    juce::StringArray order;
+
+    for (const auto stage : defaultOrder)
+        order.add (juce::String (stage));
+
+    state.setProperty ("stageOrder", order.joinIntoString (","), nullptr);
     return state;
 }
 
