@@ -43,6 +43,15 @@ function(tarvik_add_deliverable target)
 
     target_link_libraries(${target} PRIVATE tarvik_core)
 
+    # After JUCE's helper has written the LV2 description (its own post-build step, added above, runs
+    # first): the list parameters' scale points get the plain values that select their options.
+    if(LV2 IN_LIST ARG_FORMATS)
+        add_custom_command(TARGET ${target}_LV2 POST_BUILD
+            COMMAND "${CMAKE_COMMAND}" "-DTTL=$<TARGET_FILE_DIR:${target}_LV2>/dsp.ttl"
+                    -P "${PROJECT_SOURCE_DIR}/cmake/Lv2ScalePoints.cmake"
+            VERBATIM)
+    endif()
+
     foreach(format IN ITEMS VST3 LV2)
         if(format IN_LIST ARG_FORMATS)
             set(bundle "$<TARGET_GENEX_EVAL:${target}_${format},$<TARGET_PROPERTY:${target}_${format},JUCE_PLUGIN_ARTEFACT_FILE>>")

@@ -3,6 +3,8 @@
 #include "engine/processor/PieceSplitter.h"
 #include "engine/presets/VoicePresets.h"
 
+#include <optional>
+
 namespace
 {
 std::vector<pelk::Preset> factoryPresetsOf (const BuildConstants& build)
@@ -28,12 +30,31 @@ VoiceProcessor::VoiceProcessor (const BuildConstants& buildConstants)
 
     loudnessTargetIndex = juce::roundToInt (parameterValue ("loudnessTarget"));
     apvts.addParameterListener ("loudnessTarget", this);
+
+    // Started here because the audio thread, which may ask for a program, must not take the timer's lock.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer (programPollMilliseconds);
 }
 
 VoiceProcessor::~VoiceProcessor()
 {
+    // A host may destroy its plug-in on a thread of its own while the message thread is in the timer
+    // or the async update: holding the message manager waits for that callback and keeps the next
+    // one from starting.
+    std::optional<juce::MessageManagerLock> messageThreadHeld;
+
+    if (! onMessageThread() && ! juce::MessageManager::getInstanceWithoutCreating()->currentThreadHasLockedMessageManager())
+        messageThreadHeld.emplace();
+
+    stopTimer();
     apvts.removeParameterListener ("loudnessTarget", this);
     cancelPendingUpdate();
+}
+
+bool VoiceProcessor::onMessageThread() noexcept
+{
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || messageManager->isThisTheMessageThread();
 }
 
 VoiceProcessor::ParameterSource VoiceProcessor::parameterSource (const char* id) const noexcept
@@ -95,15 +116,64 @@ int VoiceProcessor::getNumPrograms()
 
 int VoiceProcessor::getCurrentProgram()
 {
-    return presets.getCurrent();
+    // What the host asked for last counts as chosen, loaded or not, so that a host comparing its
+    // request with this answer does not ask again.
+    const auto pending = requestedProgram.load();
+
+    if (pending >= 0)
+        return pending;
+
+    if (! onMessageThread())
+        return loadedProgram.load();
+
+    const juce::ScopedLock lock (programLock);
+    loadedProgram = presets.getCurrent();
+    return loadedProgram.load();
 }
 
 void VoiceProcessor::setCurrentProgram (int index)
 {
+    index = juce::jlimit (0, presets.size(), index);
+
+    if (! onMessageThread())
+    {
+        requestedProgram = index;
+        return;
+    }
+
+    // A program chosen here supersedes one still waiting.
+    requestedProgram = -1;
+    loadProgram (index);
+}
+
+void VoiceProcessor::loadProgram (int index)
+{
+    const juce::ScopedLock lock (programLock);
+
     // A host whose own view of the parameters is fed by the plug-in's editor side (JUCE's VST3 host,
     // with no editor open) re-reads the values only when told that the program changed.
     if (loadBuiltInPreset (index))
         updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+
+    loadedProgram = presets.getCurrent();
+}
+
+void VoiceProcessor::timerCallback()
+{
+    if (requestedProgram.load() < 0)
+        return;
+
+    // Read again under the lock: a state restored meanwhile has withdrawn the request.
+    const juce::ScopedLock lock (programLock);
+    auto program = requestedProgram.load();
+
+    if (program < 0)
+        return;
+
+    loadProgram (program);
+
+    // Cleared only if no other request came in meanwhile, which the next tick loads.
+    requestedProgram.compare_exchange_strong (program, -1);
 }
 
 const juce::String VoiceProcessor::getProgramName (int index)

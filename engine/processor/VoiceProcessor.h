@@ -30,7 +30,8 @@
 // programs, stage order and the meters and sample rings the editors read.
 class VoiceProcessor : public juce::AudioProcessor,
                        public juce::AudioProcessorValueTreeState::Listener,
-                       public juce::AsyncUpdater
+                       public juce::AsyncUpdater,
+                       private juce::Timer
 {
 public:
     // A parameter the build keeps inside the processor instead of exposing it to the host.
@@ -147,6 +148,10 @@ public:
 
     // Loads factory program index (0 "Default"); true when that changed a parameter, the order or the program.
     bool loadBuiltInPreset (int index);
+
+    // The program a host chose off the message thread that the message thread has not loaded yet; -1
+    // when there is none.
+    int pendingProgram() const noexcept { return requestedProgram.load(); }
 
     MeterReadings takeMeterReadings() noexcept;
 
@@ -272,6 +277,25 @@ public:
     Voice::PairDelay<16> inputDelay;
 
 private:
+    // Hosts change programs from their own threads (a VST3 host through its program parameter, an LV2
+    // host by restoring a preset), the audio thread among them. The request waits in an atomic and
+    // the message thread loads it, so parameter changes and the program-change notice reach the host
+    // the way its own edits do, in order.
+    void timerCallback() override;
+    void loadProgram (int index);
+    // Each parameter a program sets (the others take their defaults), with its normalised value.
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> programTargets (int index) const;
+    // A copy of the state as it will stand once program index is loaded.
+    juce::ValueTree stateWithProgram (int index);
+    static bool onMessageThread() noexcept;
+
+    static constexpr int programPollMilliseconds = 20;
+    std::atomic<int> requestedProgram { -1 };
+    // The program in use as the message thread last saw it, for hosts asking from elsewhere.
+    std::atomic<int> loadedProgram { 0 };
+    // Held around a load, a save and a restore; never on the audio thread.
+    juce::CriticalSection programLock;
+
     // Everything the chain reads once per piece, resolved at construction.
     std::vector<ParameterSource> chainParameters;
     void resolveChainParameters();

@@ -55,7 +55,10 @@ void setWithGesture (juce::RangedAudioParameter& parameter, float normalisedValu
 
 void VoiceProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = apvts.copyState();
+    const juce::ScopedLock lock (programLock);
+    const auto pending = requestedProgram.load();
+    // A program the host chose is part of the state it saves, loaded yet or not.
+    const auto state = pending >= 0 ? stateWithProgram (pending) : apvts.copyState();
 
     if (! state.isValid())
         return;
@@ -66,6 +69,10 @@ void VoiceProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VoiceProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const juce::ScopedLock lock (programLock);
+    // The restored state is newer than any program still waiting.
+    requestedProgram = -1;
+
     const auto xml = data != nullptr ? getXmlFromBinary (data, sizeInBytes) : nullptr;
     const auto treeType = apvts.state.getType();
 
@@ -99,6 +106,7 @@ void VoiceProcessor::setStateInformation (const void* data, int sizeInBytes)
     baseActive = ! base.isVoid();
     loudnessBase = base.isVoid() ? 0.0f : (float) (double) base;
     measureArmed = false;
+    loadedProgram = presets.getCurrent();
 }
 
 void VoiceProcessor::setOrder (const std::array<int, 5>& order)
@@ -165,13 +173,11 @@ void VoiceProcessor::handleAsyncUpdate()
         setWithGesture (*ceiling, minus3);
 }
 
-bool VoiceProcessor::loadBuiltInPreset (int index)
+std::vector<std::pair<juce::RangedAudioParameter*, float>> VoiceProcessor::programTargets (int index) const
 {
     index = juce::jlimit (0, presets.size(), index);
     const auto* preset = index > 0 ? &presets[index - 1] : nullptr;
-    const auto name = presets.getProgramName (index);
-    auto changed = (int) apvts.state.getProperty ("preset", -1) != index
-                   || apvts.state.getProperty ("presetName").toString() != name;
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> targets;
 
     for (auto* p : getParameters())
     {
@@ -192,6 +198,47 @@ bool VoiceProcessor::loadBuiltInPreset (int index)
                 target = parameter->convertTo0to1 (entry->second);
         }
 
+        targets.emplace_back (parameter, target);
+    }
+
+    return targets;
+}
+
+juce::ValueTree VoiceProcessor::stateWithProgram (int index)
+{
+    index = juce::jlimit (0, presets.size(), index);
+    auto state = apvts.copyState();
+
+    for (const auto& [parameter, target] : programTargets (index))
+    {
+        auto child = state.getChildWithProperty ("id", parameter->getParameterID());
+
+        if (child.isValid())
+            child.setProperty ("value", parameter->convertFrom0to1 (target), nullptr);
+    }
+
+    state.setProperty ("preset", index, nullptr);
+    state.setProperty ("presetName", presets.getProgramName (index), nullptr);
+    state.setProperty ("userPreset", juce::String(), nullptr);
+
+    juce::StringArray order;
+
+    for (const auto stage : defaultOrder)
+        order.add (juce::String (stage));
+
+    state.setProperty ("stageOrder", order.joinIntoString (","), nullptr);
+    return state;
+}
+
+bool VoiceProcessor::loadBuiltInPreset (int index)
+{
+    index = juce::jlimit (0, presets.size(), index);
+    const auto name = presets.getProgramName (index);
+    auto changed = (int) apvts.state.getProperty ("preset", -1) != index
+                   || apvts.state.getProperty ("presetName").toString() != name;
+
+    for (const auto& [parameter, target] : programTargets (index))
+    {
         if (std::abs (parameter->getValue() - target) > 1.0e-6f)
         {
             setWithGesture (*parameter, target);

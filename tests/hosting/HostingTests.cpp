@@ -153,28 +153,46 @@ protected:
         return programs;
     }
 
+    bool hostShowsAll (const std::vector<juce::AudioProcessorParameter*>& hosted, VoiceProcessor& reference) const
+    {
+        for (const auto* parameter : hosted)
+        {
+            const auto id = pluginIdFor (hostedId (*parameter));
+            const auto* expected = findInProcess (reference, id);
+
+            if (expected == nullptr || ! hostShows (*parameter, *expected))
+                return false;
+        }
+
+        return true;
+    }
+
     // The host shows the normalised value for VST3; JUCE's LV2 host knows only the declared plain
     // range, so there the plain number is what it shows.
-    void expectHostShows (const juce::AudioProcessorParameter& hosted, const juce::AudioProcessorParameter& inProcess,
-                          const juce::String& id) const
+    ::testing::AssertionResult hostShows (const juce::AudioProcessorParameter& hosted, const juce::AudioProcessorParameter& inProcess) const
     {
-        if (format() == Format::vst3)
+        if (format() == Format::vst3 || ! hosted.getAllValueStrings().isEmpty())
         {
-            EXPECT_NEAR (hosted.getValue(), inProcess.getValue(), 1.0e-6f) << id;
+            // An LV2 enumeration holds its index as a fraction of the declared range, as in the
+            // processor, and shows the label of the entry at that value.
+            if (std::abs (hosted.getValue() - inProcess.getValue()) > 1.0e-6f)
+                return ::testing::AssertionFailure() << "the host holds " << hosted.getValue() << " instead of " << inProcess.getValue();
+
+            if (format() == Format::lv2 && hosted.getText (hosted.getValue(), 1024) != inProcess.getText (inProcess.getValue(), 1024))
+                return ::testing::AssertionFailure() << "the host shows " << hosted.getText (hosted.getValue(), 1024)
+                                                     << " instead of " << inProcess.getText (inProcess.getValue(), 1024);
+
+            return ::testing::AssertionSuccess();
         }
-        else if (hosted.getAllValueStrings().isEmpty())
-        {
-            const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (&inProcess);
-            const auto plain = ranged != nullptr ? ranged->convertFrom0to1 (inProcess.getValue()) : inProcess.getValue();
-            EXPECT_NEAR (hosted.getText (hosted.getValue(), 1024).getFloatValue(), plain, 1.0e-5f * std::max (1.0f, std::abs (plain))) << id;
-        }
-        else
-        {
-            // An enumeration holds its index as a fraction of the declared range, as in the processor.
-            // Its labels are not compared: JUCE's LV2 wrapper declares the scale points at normalised
-            // values, so the host labels a choice of more than two by the wrong entry.
-            EXPECT_NEAR (hosted.getValue(), inProcess.getValue(), 1.0e-6f) << id;
-        }
+
+        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (&inProcess);
+        const auto plain = ranged != nullptr ? ranged->convertFrom0to1 (inProcess.getValue()) : inProcess.getValue();
+        const auto shown = hosted.getText (hosted.getValue(), 1024).getFloatValue();
+
+        if (std::abs (shown - plain) > 1.0e-5f * std::max (1.0f, std::abs (plain)))
+            return ::testing::AssertionFailure() << "the host shows " << shown << " instead of " << plain;
+
+        return ::testing::AssertionSuccess();
     }
 };
 
@@ -324,12 +342,14 @@ TEST_P (HostedPlugin, AProgramChangeChangesTheParametersTheHostSees)
         instance->setCurrentProgram (hostProgram);
         reference.setCurrentProgram (program);
 
-        // JUCE's LV2 wrapper reports changed parameters to its host in its next run; JUCE's VST3 host
-        // re-reads them when the restart request the program change causes reaches its message thread.
-        block.clear();
-        instance->processBlock (block, midi);
-        const auto expectedValues = valuesOf (reference.getParameters());
-        pumpMessagesUntil ([&] { return valuesOf (hosted) != before || expectedValues == referenceBefore; }, 2000);
+        // The plug-in loads the program on its own message thread. JUCE's LV2 wrapper then reports the
+        // changed parameters to its host in its next run; JUCE's VST3 host hears of them as they are set.
+        pumpMessagesUntil ([&]
+        {
+            block.clear();
+            instance->processBlock (block, midi);
+            return hostShowsAll (hosted, reference);
+        }, 2000);
 
         EXPECT_EQ (instance->getCurrentProgram(), hostProgram);
 
@@ -338,7 +358,7 @@ TEST_P (HostedPlugin, AProgramChangeChangesTheParametersTheHostSees)
             const auto id = pluginIdFor (hostedId (*parameter));
             const auto* expected = findInProcess (reference, id);
             ASSERT_NE (expected, nullptr) << id;
-            expectHostShows (*parameter, *expected, id);
+            EXPECT_TRUE (hostShows (*parameter, *expected)) << id;
         }
 
         // The host sees a change exactly when the program changed a parameter.
@@ -493,6 +513,70 @@ TEST_P (Lv2Description, ParsesAsTurtleWithOnePresetPerProgram)
 
     EXPECT_EQ (presets, expectedPresets);
     EXPECT_EQ (labels.size(), expectedPresets.size());
+#endif
+}
+
+// Every list the bundle declares offers the plug-in's own options, each at the plain value that
+// selects it, so a host offering the list as a menu sends what the option's label names.
+TEST_P (Lv2Description, DeclaresEachListEntryAtTheValueThatSelectsIt)
+{
+#ifndef TARVIK_SERDI
+    GTEST_SKIP() << "serdi, a Turtle parser, is not installed";
+#else
+    juce::ChildProcess serdi;
+    ASSERT_TRUE (serdi.start (juce::StringArray { TARVIK_SERDI, "-i", "turtle", "-o", "ntriples",
+                                                  bundle().getChildFile ("dsp.ttl").getFullPathName() },
+                              juce::ChildProcess::wantStdOut));
+    const auto triples = parseNTriples (serdi.readAllProcessOutput());
+    ASSERT_TRUE (serdi.waitForProcessToFinish (10000));
+    ASSERT_EQ (serdi.getExitCode(), 0u);
+
+    const juce::String scalePoint ("<http://lv2plug.in/ns/lv2core#scalePoint>");
+    const juce::String label ("<http://www.w3.org/2000/01/rdf-schema#label>");
+    const juce::String value ("<http://www.w3.org/1999/02/22-rdf-syntax-ns#value>");
+
+    std::map<juce::String, juce::String> labels, values;
+    std::map<juce::String, std::vector<juce::String>> pointsOf;
+
+    for (const auto& triple : triples)
+    {
+        if (triple.predicate == scalePoint)
+            pointsOf[triple.subject].push_back (triple.object);
+        else if (triple.predicate == label)
+            labels[triple.subject] = literalText (triple.object);
+        else if (triple.predicate == value)
+            values[triple.subject] = literalText (triple.object);
+    }
+
+    using Entries = std::map<juce::String, float>;
+    std::map<juce::String, Entries> declared, expected;
+
+    for (const auto& [subject, points] : pointsOf)
+        for (const auto& point : points)
+            declared[subject][labels[point]] = values[point].getFloatValue();
+
+    VoiceProcessor reference { deliverable().build };
+
+    for (const auto* parameter : reference.getParameters())
+    {
+        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter);
+        const auto steps = parameter->getNumSteps();
+
+        if (ranged == nullptr || ! parameter->isDiscrete() || steps < 2 || steps >= 1000)
+            continue;
+
+        auto& entries = expected["<" + juce::String (deliverable().lv2Uri) + ":" + ranged->getParameterID() + ">"];
+
+        for (int i = 0; i < steps; ++i)
+        {
+            const auto normalised = (float) i / (float) (steps - 1);
+            entries[ranged->getText (normalised, 1024)] = ranged->convertFrom0to1 (normalised);
+        }
+    }
+
+    // Not vacuous: every plug-in has its stage switch at least.
+    EXPECT_FALSE (expected.empty());
+    EXPECT_EQ (declared, expected);
 #endif
 }
 

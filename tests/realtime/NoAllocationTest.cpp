@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 // Every allocation of this program passes through these wrappers (the linker wraps the C
 // allocator; the global operator new below uses it). They count only while a test arms them on
@@ -123,5 +124,37 @@ TEST (Realtime, ProcessBlockNeverAllocates)
 
         for (auto* ring : { &processor->eqFifo, &processor->deEsserFifo, &processor->inputFifo, &processor->outputFifo })
             while (ring->pull (drain.data(), (int) drain.size()) > 0) {}
+    }
+}
+
+// A host may choose a program on its audio thread (a VST3 host applying its program parameter
+// there): the choice is only noted for the message thread, without allocating.
+TEST (Realtime, ChoosingAProgramOnTheAudioThreadAllocatesNothing)
+{
+    for (const auto* build : allBuilds())
+    {
+        SCOPED_TRACE (build->pluginName);
+        auto processor = makeProcessor (*build, 48000.0, 512);
+        juce::AudioBuffer<float> block (2, 512);
+        juce::Random random (9);
+        int allocated = -1, reported = -1;
+        const auto program = processor->getNumPrograms() - 1;
+
+        std::thread audio ([&]
+        {
+            fill (block, random);
+            {
+                const ArmedScope scope;
+                processor->setCurrentProgram (program);
+                reported = processor->getCurrentProgram();
+                allocated = allocations;
+            }
+            allocated += allocationsDuring (*processor, block);
+        });
+        audio.join();
+
+        EXPECT_EQ (allocated, 0);
+        EXPECT_EQ (reported, program);
+        EXPECT_EQ (processor->pendingProgram(), program);
     }
 }

@@ -1,0 +1,395 @@
+#include "hosting/HostSupport.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Programs and lists as a DAW uses them while its session runs: audio goes on on a thread of its
+// own while the host chooses programs and list entries, and both the plug-in and the host must end
+// up with what was chosen.
+namespace
+{
+using namespace HostSupport;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+// The plug-in's own state, found in what the host saves for it: JUCE's hosts wrap it in text of
+// their own (VST3) or in Turtle (LV2), in both as a base-64 block of JUCE's form, "size.digits".
+std::unique_ptr<juce::XmlElement> pluginStateIn (const juce::MemoryBlock& block, int depth = 0)
+{
+    // Binary headers around the text hold zero bytes, which would end a juce::String early.
+    const std::string bytes (static_cast<const char*> (block.getData()), block.getSize());
+    const auto start = bytes.find ("<PARAMETERS");
+
+    if (start != std::string::npos)
+    {
+        const auto end = bytes.find ('\0', start);
+        const auto xml = bytes.substr (start, end == std::string::npos ? std::string::npos : end - start);
+        return juce::parseXML (juce::String::fromUTF8 (xml.data(), (int) xml.size()));
+    }
+
+    if (depth > 2)
+        return {};
+
+    std::string printable (bytes);
+
+    for (auto& c : printable)
+        if (static_cast<unsigned char> (c) < 0x20 || static_cast<unsigned char> (c) >= 0x80)
+            c = ' ';
+
+    const juce::String text (printable.c_str());
+
+    const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
+    const auto isEncoded = [] (juce::juce_wchar c) { return juce::CharacterFunctions::isLetterOrDigit (c) || c == '.' || c == '+'; };
+
+    for (int i = 0; i < text.length(); ++i)
+    {
+        if (! isDigit (text[i]) || (i > 0 && isEncoded (text[i - 1])))
+            continue;
+
+        auto end = i;
+
+        while (end < text.length() && isEncoded (text[end]))
+            ++end;
+
+        const auto candidate = text.substring (i, end);
+
+        if (candidate.length() > 64 && candidate.containsChar ('.'))
+        {
+            juce::MemoryBlock decoded;
+
+            if (decoded.fromBase64Encoding (candidate))
+                if (auto xml = pluginStateIn (decoded, depth + 1))
+                    return xml;
+        }
+
+        i = end;
+    }
+
+    return {};
+}
+
+struct PluginState
+{
+    std::map<juce::String, float> plainValues;
+    juce::String presetName;
+};
+
+std::optional<PluginState> pluginStateOf (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock block;
+    instance.getStateInformation (block);
+    const auto xml = pluginStateIn (block);
+
+    if (xml == nullptr)
+        return std::nullopt;
+
+    PluginState state;
+    state.presetName = xml->getStringAttribute ("presetName");
+
+    for (const auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+        state.plainValues[child->getStringAttribute ("id")] = (float) child->getDoubleAttribute ("value");
+
+    return state;
+}
+
+// Pumps the host's message thread until the condition holds, looking every few milliseconds.
+template <typename Condition>
+bool waitFor (Condition&& condition, int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        pumpMessages (5);
+    }
+
+    return true;
+}
+
+bool near (float actual, float expected)
+{
+    return std::abs (actual - expected) <= 1.0e-4f * std::max (1.0f, std::abs (expected));
+}
+
+// Runs blocks on a thread of its own for as long as it lives, as a host's audio thread does.
+class AudioThread
+{
+public:
+    explicit AudioThread (juce::AudioProcessor& processorToRun)
+        : processor (processorToRun), thread ([this] { run(); })
+    {
+    }
+
+    ~AudioThread()
+    {
+        running = false;
+        thread.join();
+    }
+
+    int blocksRun() const { return blocks.load(); }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        juce::Random random (21);
+
+        while (running.load())
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < blockSize; ++i)
+                    block.setSample (channel, i, 0.1f * (random.nextFloat() - 0.5f));
+
+            processor.processBlock (block, midi);
+            ++blocks;
+            // Roughly in real time: a block of 256 samples lasts 5.3 ms at 48 kHz.
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    }
+
+    juce::AudioProcessor& processor;
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::thread thread;
+};
+
+class HostedPrograms : public HostedPluginTest
+{
+protected:
+    // The plain value the host reads for a parameter. JUCE's VST3 host holds the plug-in's own
+    // normalised value; JUCE's LV2 host knows only the declared plain range, and shows a number for
+    // a plain parameter and, for a list, holds the position in the list.
+    float hostReads (const juce::AudioProcessorParameter& hosted, const juce::RangedAudioParameter& inProcess) const
+    {
+        if (format() == Format::lv2 && hosted.getAllValueStrings().isEmpty())
+            return hosted.getText (hosted.getValue(), 1024).getFloatValue();
+
+        return inProcess.convertFrom0to1 (hosted.getValue());
+    }
+
+    const juce::RangedAudioParameter& inProcess (VoiceProcessor& reference, const juce::AudioProcessorParameter& hosted) const
+    {
+        const auto id = pluginIdFor (hostedId (hosted));
+        const auto* parameter = dynamic_cast<const juce::RangedAudioParameter*> (findInProcess (reference, id));
+
+        if (parameter == nullptr)
+            throw std::runtime_error (("no parameter " + id).toStdString());
+
+        return *parameter;
+    }
+};
+
+// Program after program through the host's own means (VST3: the host-side program parameter, as a
+// DAW's preset list sets it; LV2: restoring the preset), each checked in the host and in the plug-in
+// before the next, a few hundred times.
+TEST_P (HostedPrograms, EveryProgramChosenWhileAudioRunsReachesThePluginAndTheHost)
+{
+    instance->prepareToPlay (sampleRate, blockSize);
+    VoiceProcessor reference { deliverable().build };
+    const auto hosted = ownParameters (reference);
+    const auto numPrograms = instance->getNumPrograms();
+    ASSERT_EQ (numPrograms, reference.getNumPrograms());
+
+    juce::AudioProcessorParameter* programParameter = nullptr;
+
+    if (format() == Format::vst3)
+    {
+        for (auto* parameter : instance->getParameters())
+            if (hostedId (*parameter) == vst3ProgramParameterId)
+                programParameter = parameter;
+
+        ASSERT_NE (programParameter, nullptr);
+    }
+
+    // Each program the host lists: its name and the plain values it gives, from the same build in process.
+    struct Expected
+    {
+        juce::String name;
+        std::vector<float> hostValues;
+        std::map<juce::String, float> pluginValues;
+    };
+
+    std::vector<Expected> expected;
+
+    for (int hostProgram = 0; hostProgram < numPrograms; ++hostProgram)
+    {
+        const auto name = instance->getProgramName (hostProgram);
+        auto program = numPrograms - 1;
+
+        while (program >= 0 && reference.getProgramName (program) != name)
+            --program;
+
+        ASSERT_GE (program, 0) << name;
+        reference.setCurrentProgram (program);
+
+        Expected entry { name, {}, {} };
+
+        for (const auto* parameter : hosted)
+            entry.hostValues.push_back (inProcess (reference, *parameter).convertFrom0to1 (inProcess (reference, *parameter).getValue()));
+
+        for (auto* parameter : reference.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                entry.pluginValues[ranged->getParameterID()] = ranged->convertFrom0to1 (ranged->getValue());
+
+        expected.push_back (entry);
+    }
+
+    const auto hostShows = [&] (const Expected& wanted)
+    {
+        for (size_t i = 0; i < hosted.size(); ++i)
+            if (! near (hostReads (*hosted[i], inProcess (reference, *hosted[i])), wanted.hostValues[i]))
+                return false;
+
+        return true;
+    };
+
+    const AudioThread audio (*instance);
+    juce::Random random (std::get<0> (GetParam()) * 2 + (format() == Format::vst3 ? 7 : 8));
+    auto current = 0;
+    constexpr int switches = 300;
+
+    for (int round = 0; round < switches; ++round)
+    {
+        auto program = random.nextInt (numPrograms - 1);
+        program += program >= current ? 1 : 0;
+        const auto& wanted = expected[(size_t) program];
+        SCOPED_TRACE ("switch " + juce::String (round) + " to " + wanted.name);
+
+        if (programParameter != nullptr)
+            programParameter->setValueNotifyingHost ((float) program / (float) (numPrograms - 1));
+        else
+            instance->setCurrentProgram (program);
+
+        current = program;
+
+        std::optional<PluginState> state;
+        const auto pluginHolds = [&]
+        {
+            state = pluginStateOf (*instance);
+
+            if (! state.has_value() || state->presetName != wanted.name)
+                return false;
+
+            for (const auto& [id, value] : wanted.pluginValues)
+                if (state->plainValues.count (id) == 0 || ! near (state->plainValues.at (id), value))
+                    return false;
+
+            return true;
+        };
+
+        // JUCE's VST3 host may hand a value back to the plug-in late, so a moment's difference is
+        // not a fault; one that lasts is.
+        if (waitFor ([&] { return hostShows (wanted) && pluginHolds(); }, 3000))
+        {
+            EXPECT_EQ (instance->getCurrentProgram(), program);
+            continue;
+        }
+
+        for (size_t i = 0; i < hosted.size(); ++i)
+        {
+            const auto& parameter = inProcess (reference, *hosted[i]);
+            EXPECT_TRUE (near (hostReads (*hosted[i], parameter), wanted.hostValues[i]))
+                << parameter.getParameterID() << ": the host reads " << hostReads (*hosted[i], parameter)
+                << " instead of " << wanted.hostValues[i];
+        }
+
+        ASSERT_TRUE (state.has_value()) << "no plug-in state in the host's";
+        EXPECT_EQ (state->presetName, wanted.name);
+
+        for (const auto& [id, value] : wanted.pluginValues)
+        {
+            const auto found = state->plainValues.find (id);
+            ASSERT_NE (found, state->plainValues.end()) << id;
+            EXPECT_TRUE (near (found->second, value)) << id << " is " << found->second << " in the plug-in instead of " << value;
+        }
+
+        FAIL() << "the program did not arrive";
+    }
+
+    EXPECT_GT (audio.blocksRun(), switches);
+}
+
+// Every entry of every list, chosen in the host by its label, selects that option in the plug-in,
+// and the host then shows that label.
+TEST_P (HostedPrograms, EveryListEntrySelectsTheOptionItsLabelNames)
+{
+    instance->prepareToPlay (sampleRate, blockSize);
+    VoiceProcessor reference { deliverable().build };
+    const AudioThread audio (*instance);
+    auto lists = 0;
+
+    for (auto* hosted : ownParameters (reference))
+    {
+        const auto& parameter = inProcess (reference, *hosted);
+        const auto options = parameter.getAllValueStrings();
+
+        if (! parameter.isDiscrete() || parameter.getNumSteps() < 2 || options.isEmpty() || parameter.getParameterID() == "bypass")
+            continue;
+
+        ++lists;
+        const auto& id = parameter.getParameterID();
+        SCOPED_TRACE (id.toStdString());
+
+        // A list of its options in the host: stepped, one step per option, each named.
+        EXPECT_TRUE (hosted->isDiscrete());
+        EXPECT_EQ (hosted->getNumSteps(), options.size());
+
+        if (format() == Format::lv2)
+        {
+            EXPECT_EQ (hosted->getAllValueStrings(), options);
+        }
+
+        // Every option from a different one, ending where it started.
+        std::vector<int> order;
+
+        for (int i = 1; i < options.size(); ++i)
+            order.push_back (i);
+
+        order.push_back (0);
+
+        for (const auto option : order)
+        {
+            const auto& label = options[option];
+            SCOPED_TRACE (label.toStdString());
+            const auto plain = parameter.convertFrom0to1 (parameter.getValueForText (label));
+            ASSERT_NEAR (plain, parameter.getNormalisableRange().start + (float) option, 1.0e-6f);
+
+            hosted->setValueNotifyingHost (hosted->getValueForText (label));
+
+            std::optional<PluginState> state;
+            const auto selected = [&]
+            {
+                state = pluginStateOf (*instance);
+                return state.has_value() && state->plainValues.count (id) > 0 && near (state->plainValues.at (id), plain);
+            };
+
+            const auto arrived = waitFor (selected, 2000);
+            ASSERT_TRUE (state.has_value());
+            EXPECT_TRUE (arrived) << "the plug-in holds " << state->plainValues[id] << " instead of " << plain;
+            EXPECT_EQ (hosted->getText (hosted->getValue(), 1024), label);
+        }
+    }
+
+    // Not vacuous: the switches at least are lists in every plug-in.
+    EXPECT_GT (lists, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosting, HostedPrograms,
+                          ::testing::Combine (::testing::Range (0, 7), ::testing::Values (Format::vst3, Format::lv2)),
+                          caseName);
+} // namespace
