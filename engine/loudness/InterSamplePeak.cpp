@@ -134,6 +134,23 @@ void InterSamplePeak::clear() noexcept
     recentPeakAge = 0;
 }
 
+void InterSamplePeak::storeRun (const float* samples, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    for (int i = std::max (0, numSamples - taps); i < numSamples; ++i)
+    {
+        history[(size_t) position] = samples[i];
+        history[(size_t) (position + taps)] = samples[i];
+        position = position + 1 == taps ? 0 : position + 1;
+    }
+
+    // The window's peak and the age of its newest occurrence depend on the window alone, so one
+    // search gives what storing the samples one by one would have kept.
+    findPeak (std::abs (samples[numSamples - 1]));
+}
+
 float InterSamplePeak::coefficient (int phase, int tap) noexcept
 {
     return phaseTable().byPhase[phase][tap];

@@ -43,6 +43,17 @@ public:
         return pairAbove (left, right, leftPossible, rightPossible, floor);
     }
 
+    // The filter's centre lies between x[n - 24] and x[n - 23], so an estimate describes the
+    // interval around x[n - 24], which none of its eight points falls on exactly.
+    static constexpr int centreAge = taps / 2;
+
+    // |x[n - 24]|, the stored sample at the centre of the newest estimate's window. A true peak is
+    // never below the sample peak: users of the estimate take the larger of the two.
+    float centreMagnitude() const noexcept { return std::abs (newestSample()[-centreAge]); }
+
+    // Stores a run of samples, as process (x, false) one after another: only the last 48 stay.
+    void storeRun (const float* samples, int numSamples) noexcept;
+
     void clear() noexcept;
 
     // Tap k of phase i, as the filter uses it.
