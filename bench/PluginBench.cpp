@@ -1,3 +1,4 @@
+#include "PinkNoise.h"
 #include "engine/processor/VoiceProcessor.h"
 #include "plugin/Builds.h"
 
@@ -16,37 +17,9 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-// Two seconds of stereo pink noise at -20 dBFS RMS (Kellet's economy filter).
-juce::AudioBuffer<float> pinkNoise()
-{
-    constexpr int length = 96000;
-    juce::AudioBuffer<float> noise (2, length);
-    juce::Random random (17);
-
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        auto* samples = noise.getWritePointer (channel);
-        double b0 = 0.0, b1 = 0.0, b2 = 0.0;
-
-        for (int i = 0; i < length; ++i)
-        {
-            const auto white = random.nextDouble() * 2.0 - 1.0;
-            b0 = 0.99765 * b0 + white * 0.0990460;
-            b1 = 0.96300 * b1 + white * 0.2965164;
-            b2 = 0.57000 * b2 + white * 1.0526913;
-            samples[i] = (float) (b0 + b1 + b2 + white * 0.1848);
-        }
-
-        const auto rms = noise.getRMSLevel (channel, 0, length);
-        noise.applyGain (channel, 0, length, 0.1f / rms);
-    }
-
-    return noise;
-}
-
 const juce::AudioBuffer<float>& source()
 {
-    static const auto noise = pinkNoise();
+    static const auto noise = benchPinkNoise (96000);
     return noise;
 }
 
