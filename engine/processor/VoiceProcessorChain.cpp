@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
@@ -62,9 +63,9 @@ void replaceNonFinite (juce::AudioBuffer<float>& buffer, int numChannels, int nu
     {
         auto* samples = buffer.getWritePointer (channel);
 
+        // Written unconditionally, so the loop runs four or eight samples at a time.
         for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0.0f;
+            samples[i] = std::abs (samples[i]) <= std::numeric_limits<float>::max() ? samples[i] : 0.0f;
     }
 }
 // The largest |x| of a run, as a running juce::jmax over std::abs would give (a NaN is passed over):

@@ -402,16 +402,22 @@ struct SamplePeakCase
 
 class TruePeakOnTheSamples : public testing::TestWithParam<SamplePeakCase> {};
 
-TEST_P (TruePeakOnTheSamples, ReadsNoLowerThanTheSamplePeakAndAgreesWithTheReference)
+TEST_P (TruePeakOnTheSamples, ReadsTheToneAmplitudeNeverLessThanTheSamplePeak)
 {
     const auto& param = GetParam();
     auto processor = loudnessOnly (measureMode);
-    const auto input = both (sine (param.frequency, param.amplitude, samplesIn (1.0, rate), rate, param.phase));
-    const auto output = run (*processor, input, blockSize);
+    const auto tone = sine (param.frequency, param.amplitude, samplesIn (1.0, rate), rate, param.phase);
+    const auto half = tone.size() / 2;
+
+    // The tone's abrupt start rings between the samples: only its steady half is read. There the
+    // true peak is the amplitude itself, reached on the samples.
+    run (*processor, both (Signal (tone.begin(), tone.begin() + (long) half)), blockSize);
+    processor->resetCheck = true;
+    const auto output = run (*processor, both (Signal (tone.begin() + (long) half, tone.end())), blockSize);
 
     const auto samplePeakDb = 20.0f * std::log10 (largestMagnitude (output));
     EXPECT_GE (processor->truePeakDb.load(), samplePeakDb - 1.0e-4f);
-    EXPECT_NEAR (processor->truePeakDb.load(), referenceTruePeakDb (output, rate), 0.05);
+    EXPECT_NEAR (processor->truePeakDb.load(), 20.0f * std::log10 (param.amplitude), 0.02f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Tones, TruePeakOnTheSamples,
@@ -432,10 +438,11 @@ TEST_P (TruePeakOnTheSamples, TheCeilingActsOnASamplePeakOverItsLimit)
     // Half a percent (0.04 dB) over the limit.
     const auto overDb = 0.04f;
     const auto peak = stage.limit() * std::pow (10.0f, overDb / 20.0f);
-    auto tone = sine (param.frequency, peak, samplesIn (0.1, rate), rate, param.phase);
+    // Long enough for the reduction the abrupt start asks for to be released.
+    auto tone = sine (param.frequency, peak, samplesIn (1.0, rate), rate, param.phase);
     auto other = tone;
     stage.processBlock (tone.data(), other.data(), (int) tone.size(), 1.0f);
 
     EXPECT_NEAR (stage.reductionDb(), overDb, 0.01f);
-    EXPECT_LE (peakOf (tone, 1000), stage.limit());
+    EXPECT_LE (peakOf (tone, tone.size() / 2), stage.limit());
 }
