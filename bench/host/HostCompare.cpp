@@ -4,7 +4,7 @@
 // round, and the fastest round counts, so that load from elsewhere on the machine weighs on all
 // of them alike.
 //
-// tarvik_host_compare [rounds] [blocks per round]
+// tarvik_host_compare [rounds] [blocks per round] [list]
 
 #include "../PinkNoise.h"
 
@@ -203,6 +203,8 @@ int main (int argc, char* argv[])
 {
     const auto rounds = argc > 1 ? juce::jmax (1, std::atoi (argv[1])) : 15;
     const auto blocks = argc > 2 ? juce::jmax (1, std::atoi (argv[2])) : 200;
+    // A third argument "list" prints the peers' parameters as loaded.
+    const auto listParameters = argc > 3 && juce::String (argv[3]) == "list";
 
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::AudioPluginFormatManager manager;
@@ -253,6 +255,11 @@ int main (int argc, char* argv[])
 
             if (peer != nullptr && plugin.peerSwitch != nullptr && ! setPeerSwitch (*peer, plugin.peerSwitch))
                 std::printf ("no \"%s\" switch in %s\n", plugin.peerSwitch, plugin.peerLabel);
+
+            if (peer != nullptr && listParameters)
+                for (auto* parameter : peer->getParameters())
+                    std::printf ("  %s: %s = %s\n", plugin.peerLabel, parameter->getName (64).toRawUTF8(),
+                                 parameter->getCurrentValueAsText().toRawUTF8());
 
             add (juce::String (plugin.peerLabel) + " LV2", std::move (peer));
         }

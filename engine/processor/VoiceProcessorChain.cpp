@@ -1,10 +1,10 @@
 #include "engine/processor/VoiceProcessor.h"
 
 #include "engine/parameters/ChainParameters.h"
+#include "engine/processor/NonFinite.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
@@ -60,14 +60,9 @@ std::array<int, 5> unpackOrder (int word) noexcept
 void replaceNonFinite (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
     for (int channel = 0; channel < numChannels; ++channel)
-    {
-        auto* samples = buffer.getWritePointer (channel);
-
-        // Written unconditionally, so the loop runs four or eight samples at a time.
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = std::abs (samples[i]) <= std::numeric_limits<float>::max() ? samples[i] : 0.0f;
-    }
+        Voice::zeroNonFinite (buffer.getWritePointer (channel), numSamples);
 }
+
 // The largest |x| of a run, as a running juce::jmax over std::abs would give (a NaN is passed over):
 // the maximum is exact, so four lanes and any order give the same result.
 float largestMagnitude (const float* samples, int numSamples) noexcept

@@ -2,6 +2,7 @@
 
 #include "engine/loudness/LoudnessTables.h"
 #include "engine/parameters/ChainParameters.h"
+#include "engine/processor/NonFinite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -390,9 +391,8 @@ void VoiceProcessor::runIdleLoudness (float* left, float* right, const float* fa
 
     if (fades == nullptr && constantGain == 1.0f)
     {
-        for (auto* channel : { left, right })
-            for (int i = 0; i < numSamples; ++i)
-                channel[i] = std::isfinite (channel[i]) ? channel[i] : 0.0f;
+        Voice::zeroNonFinite (left, numSamples);
+        Voice::zeroNonFinite (right, numSamples);
     }
     else
     {
