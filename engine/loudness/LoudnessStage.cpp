@@ -65,8 +65,7 @@ void LoudnessStage::step (float& left, float& right, float weight) noexcept
 {
     // Only a peak above the limit asks for reduction, so estimates that cannot reach it are skipped.
     const auto detect = weight > 0.0f || ceilingReductionDb > 0.0f;
-    const auto peak = detect ? std::max (InterSamplePeak::processAbove (truePeakLeft, truePeakRight, left, right, ceilingLimit),
-                                         std::max (truePeakLeft.centreMagnitude(), truePeakRight.centreMagnitude()))
+    const auto peak = detect ? InterSamplePeak::peakAbove (truePeakLeft, truePeakRight, left, right, ceilingLimit)
                              : std::max (truePeakLeft.process (left, false), truePeakRight.process (right, false));
     const auto need = peak > ceilingLimit ? 20.0f * std::log10 (std::max (1.0e-6f, peak)) - ceilingLimitDb : 0.0f;
 

@@ -288,6 +288,9 @@ private:
     // This piece's captures for the editors' analysis FIFOs.
     bool captureEq = false;
     bool captureDeEsser = false;
+    // Nothing has changed this piece's samples since they were cleared of NaNs and infinities
+    // (the input stage and every stage skipped), so they are still finite.
+    bool pieceUntouched = false;
     // Listen, output level, phase align, gain, loudness, dry delay and bypass; fades null means
     // the order fade is settled.
     void runOutputSection (float* left, float* right, const float* fades, int numSamples, bool stereo, PieceMeters& meters) noexcept;

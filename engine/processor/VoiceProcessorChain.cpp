@@ -326,6 +326,7 @@ void VoiceProcessor::runStagesInBlocks (float* left, float* right, int numSample
         else
         {
             activateStage (stage);
+            pieceUntouched = false;
 
             auto reduction = 0.0f;
 
@@ -462,6 +463,9 @@ void VoiceProcessor::runSettledOutputSection (float* left, float* right, const f
     const auto phaseAlign = phaseAlignRamp.getTargetValue() * outputOn;
     const auto levelShare = 1.0f + outputOn * (outputGain.getTargetValue() - 1.0f);
     const auto bypass = bypassRamp.getTargetValue();
+
+    if (listen > 0.0f || phaseAlign > 0.0f)
+        pieceUntouched = false;
 
     if (listen > 0.0f)
     {
@@ -685,7 +689,9 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
         for (int channel = 0; channel < numChannels; ++channel)
             meters.inputPeak[channel] = piece.getMagnitude (channel, 0, numSamples);
 
-    if (isSettledOff (inputOnRamp))
+    pieceUntouched = isSettledOff (inputOnRamp);
+
+    if (pieceUntouched)
     {
         colour.followInput (piece, numChannels, numSamples);
         delayLikeInputStage (piece, numChannels, numSamples);
@@ -762,6 +768,7 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
     else
     {
         auto* fades = chainScratch.getWritePointer (fadeRow);
+        pieceUntouched = false;
         runStagesPairByPair (left, right, fades, numSamples, newOrder, meters);
         runOutputSection (left, right, fades, numSamples, stereo, meters);
     }

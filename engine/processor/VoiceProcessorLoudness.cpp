@@ -188,9 +188,8 @@ VoiceProcessor::LoudnessAdvance VoiceProcessor::advanceLoudnessGain() noexcept
 inline void VoiceProcessor::measureTruePeakAndCheck (float left, float right, bool stereo) noexcept
 {
     // Only a peak above the largest so far changes the reading; never below the sample it centres on.
-    const auto peak = stereo ? std::max (Voice::InterSamplePeak::processAbove (meterPeak[0], meterPeak[1], left, right, truePeakMax),
-                                         std::max (meterPeak[0].centreMagnitude(), meterPeak[1].centreMagnitude()))
-                             : std::max (meterPeak[0].processAbove (left, truePeakMax), meterPeak[0].centreMagnitude());
+    const auto peak = stereo ? Voice::InterSamplePeak::peakAbove (meterPeak[0], meterPeak[1], left, right, truePeakMax)
+                             : meterPeak[0].peakAbove (left, truePeakMax);
     truePeakMax = std::max (truePeakMax, peak);
 
     if (resetCheck.load (std::memory_order_relaxed) && resetCheck.exchange (false))
@@ -391,8 +390,11 @@ void VoiceProcessor::runIdleLoudness (float* left, float* right, const float* fa
 
     if (fades == nullptr && constantGain == 1.0f)
     {
-        Voice::zeroNonFinite (left, numSamples);
-        Voice::zeroNonFinite (right, numSamples);
+        if (! pieceUntouched)
+        {
+            Voice::zeroNonFinite (left, numSamples);
+            Voice::zeroNonFinite (right, numSamples);
+        }
     }
     else
     {
