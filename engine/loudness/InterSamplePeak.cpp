@@ -134,6 +134,29 @@ void InterSamplePeak::clear() noexcept
     recentPeakAge = 0;
 }
 
+void InterSamplePeak::storeRun (const float* samples, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    // The last (up to) 48 samples, in at most two stretches: to the ring's end, then from its start.
+    const auto count = std::min (numSamples, taps);
+    const auto* first = samples + numSamples - count;
+    const auto toEnd = std::min (count, taps - position);
+
+    for (const auto offset : { 0, taps })
+    {
+        std::memcpy (history.data() + position + offset, first, sizeof (float) * (size_t) toEnd);
+        std::memcpy (history.data() + offset, first + toEnd, sizeof (float) * (size_t) (count - toEnd));
+    }
+
+    position = (position + count) % taps;
+
+    // The window's peak and the age of its newest occurrence depend on the window alone, so one
+    // search gives what storing the samples one by one would have kept.
+    findPeak (std::abs (samples[numSamples - 1]));
+}
+
 float InterSamplePeak::coefficient (int phase, int tap) noexcept
 {
     return phaseTable().byPhase[phase][tap];

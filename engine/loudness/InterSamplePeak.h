@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -41,6 +42,45 @@ public:
             return 0.0f;
 
         return pairAbove (left, right, leftPossible, rightPossible, floor);
+    }
+
+    // The filter's centre lies between x[n - 24] and x[n - 23], so an estimate describes the
+    // interval around x[n - 24], which none of its eight points falls on exactly.
+    static constexpr int centreAge = taps / 2;
+
+    // |x[n - 24]|, the stored sample at the centre of the newest estimate's window. A true peak is
+    // never below the sample peak: users of the estimate take the larger of the two.
+    float centreMagnitude() const noexcept { return std::abs (newestSample()[-centreAge]); }
+
+    // Stores a run of samples, as process (x, false) one after another: only the last 48 stay.
+    void storeRun (const float* samples, int numSamples) noexcept;
+
+    // processAbove, never below the sample at the centre of the estimate's window: a true peak is
+    // never lower than the sample peak, and the eight interpolated points all miss that sample. The
+    // centre lies in the window, so it is only looked at when the window's bound passes the floor.
+    float peakAbove (float x, float floor) noexcept
+    {
+        store (x);
+
+        if (! (recentPeak * peakGain > floor))
+            return 0.0f;
+
+        return std::max (estimateAbove (floor), centreMagnitude());
+    }
+
+    // peakAbove for the two channels of a pair, returning the larger result.
+    static float peakAbove (InterSamplePeak& left, InterSamplePeak& right, float leftSample, float rightSample, float floor) noexcept
+    {
+        left.store (leftSample);
+        right.store (rightSample);
+        const auto leftPossible = left.recentPeak * left.peakGain > floor;
+        const auto rightPossible = right.recentPeak * right.peakGain > floor;
+
+        if (! (leftPossible || rightPossible))
+            return 0.0f;
+
+        return std::max (pairAbove (left, right, leftPossible, rightPossible, floor),
+                         std::max (left.centreMagnitude(), right.centreMagnitude()));
     }
 
     void clear() noexcept;

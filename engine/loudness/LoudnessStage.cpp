@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Voice
 {
@@ -64,7 +65,7 @@ void LoudnessStage::step (float& left, float& right, float weight) noexcept
 {
     // Only a peak above the limit asks for reduction, so estimates that cannot reach it are skipped.
     const auto detect = weight > 0.0f || ceilingReductionDb > 0.0f;
-    const auto peak = detect ? InterSamplePeak::processAbove (truePeakLeft, truePeakRight, left, right, ceilingLimit)
+    const auto peak = detect ? InterSamplePeak::peakAbove (truePeakLeft, truePeakRight, left, right, ceilingLimit)
                              : std::max (truePeakLeft.process (left, false), truePeakRight.process (right, false));
     const auto need = peak > ceilingLimit ? 20.0f * std::log10 (std::max (1.0e-6f, peak)) - ceilingLimitDb : 0.0f;
 
@@ -136,5 +137,41 @@ void LoudnessStage::processBlock (float* left, float* right, int numSamples, flo
 {
     for (int i = 0; i < numSamples; ++i)
         step (left[i], right[i], weight);
+}
+void LoudnessStage::processIdle (float* left, float* right, int numSamples) noexcept
+{
+    if (numSamples < lookAhead)
+    {
+        processBlock (left, right, numSamples, 0.0f);
+        return;
+    }
+
+    // Idle, every sample would only store into the detectors, add a zero need, count the hold down
+    // and pass through the look-ahead ring.
+    truePeakLeft.storeRun (left, numSamples);
+    truePeakRight.storeRun (right, numSamples);
+
+    std::array<std::array<float, 2>, lookAhead> latest;
+    const auto moved = numSamples - lookAhead;
+
+    for (int i = 0; i < lookAhead; ++i)
+        latest[(size_t) i] = { left[moved + i], right[moved + i] };
+
+    std::memmove (left + lookAhead, left, sizeof (float) * (size_t) moved);
+    std::memmove (right + lookAhead, right, sizeof (float) * (size_t) moved);
+
+    for (int i = 0; i < lookAhead; ++i)
+    {
+        const auto& frame = ring[(size_t) ((lookAheadPosition + i) & (lookAhead - 1))];
+        left[i] = frame[0];
+        right[i] = frame[1];
+    }
+
+    // Oldest first from position 0: the order the ring is read in.
+    ring = latest;
+    lookAheadPosition = 0;
+    needs.fill (0.0f);
+    needAge = (int) needs.size();
+    ceilingHoldCounter = std::max (0, ceilingHoldCounter - numSamples);
 }
 } // namespace Voice

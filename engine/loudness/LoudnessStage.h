@@ -32,6 +32,14 @@ public:
     // process over a stretch of pairs in place, with one weight for all of them.
     void processBlock (float* left, float* right, int numSamples, float weight) noexcept;
 
+    // Whether the stage, given no share, is now a pure delay: no reduction left to release and no
+    // recent peak that could raise one.
+    bool isIdle() const noexcept { return ceilingReductionDb == 0.0f && needAge >= (int) needs.size(); }
+
+    // processBlock with weight 0 on a stage that isIdle: the look-ahead delay, with the detectors'
+    // histories kept for when the limiter comes back.
+    void processIdle (float* left, float* right, int numSamples) noexcept;
+
     float limitDb() const noexcept { return ceilingLimitDb; }
     float limit() const noexcept { return ceilingLimit; }
     float reductionDb() const noexcept { return ceilingReductionDb; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <vector>
 
 class VoiceProcessor;
@@ -36,4 +37,46 @@ struct BuildConstants
     juce::AudioProcessorEditor* (*createEditor) (VoiceProcessor&) = nullptr;
 
     bool isPlugin() const noexcept { return stagePrefix[0] != 0; }
+
+    // Whether this is the single-stage build of the stage with this prefix.
+    bool isStage (const char* prefix) const noexcept { return std::strcmp (stagePrefix, prefix) == 0; }
+
+    // What an editor of this build reads from the audio thread, so that a single-stage build
+    // measures only that. The application's editors read everything.
+    struct Readers
+    {
+        bool inputLevels = true;      // input peaks
+        bool inputStageLevels = true; // after-input peaks and the Clarify cut
+        bool outputLevels = true;     // output peaks
+        bool reduction[5] { true, true, true, true, true }; // by reorderable stage index
+        bool limiterOver = true;
+        bool loudness = true;         // loudness, true-peak and check readings
+        bool eqCapture = true;
+        bool deEsserCapture = true;
+        // A single-stage build holds every other stage off for good: their settings need no updates.
+        bool stages[5] { true, true, true, true, true };
+    };
+
+    Readers readers() const noexcept
+    {
+        Readers r;
+
+        if (! isPlugin())
+            return r;
+
+        static constexpr const char* reorderablePrefixes[5] { "deEsser", "expander", "compressor", "eq", "limiter" };
+
+        r.inputLevels = isStage ("input") || isStage ("loudness");
+        r.inputStageLevels = isStage ("input");
+        r.outputLevels = isStage ("loudness");
+        r.limiterOver = isStage ("limiter");
+        r.loudness = isStage ("loudness");
+        r.eqCapture = isStage ("eq");
+        r.deEsserCapture = isStage ("deEsser");
+
+        for (int stage = 0; stage < 5; ++stage)
+            r.reduction[stage] = r.stages[stage] = isStage (reorderablePrefixes[stage]);
+
+        return r;
+    }
 };

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 namespace Voice
 {
@@ -55,6 +56,46 @@ public:
             frames[(std::size_t) index] = { left[i], right[i] };
             index = index + 1 == length ? 0 : index + 1;
         }
+    }
+
+    // Delays a run of frames in place, as push() one after another with each output written back:
+    // the line's frames come out first, then the run itself moved on by length.
+    void process (float* left, float* right, int numFrames) noexcept
+    {
+        if (length == 0 || numFrames <= 0)
+            return;
+
+        if (numFrames <= length)
+        {
+            for (int i = 0; i < numFrames; ++i)
+            {
+                const auto delayed = push (left[i], right[i]);
+                left[i] = delayed[0];
+                right[i] = delayed[1];
+            }
+
+            return;
+        }
+
+        // The last length frames go into the line once its old frames have come out.
+        std::array<Frame, (std::size_t) capacity> last;
+
+        for (int i = 0; i < length; ++i)
+            last[(std::size_t) i] = { left[numFrames - length + i], right[numFrames - length + i] };
+
+        std::memmove (left + length, left, sizeof (float) * (size_t) (numFrames - length));
+        std::memmove (right + length, right, sizeof (float) * (size_t) (numFrames - length));
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto& frame = frames[(std::size_t) ((index + i) % length)];
+            left[i] = frame[0];
+            right[i] = frame[1];
+        }
+
+        // Oldest first from index 0 on: the same contents push() would leave, read the same way.
+        frames = last;
+        index = 0;
     }
 
 private:

@@ -17,6 +17,7 @@ VoiceProcessor::VoiceProcessor (const BuildConstants& buildConstants)
     : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       build (buildConstants),
+      readers (build.readers()),
       apvts (*this, nullptr, "PARAMETERS", createParameterLayout (build, heldValues)),
       presets (apvts, factoryPresetsOf (build))
 {

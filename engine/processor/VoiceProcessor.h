@@ -159,6 +159,8 @@ public:
     void publishMeters (const PieceMeters& piece, int numChannels) noexcept;
 
     const BuildConstants build;
+    // What this build's editors read: the audio thread measures, captures and publishes nothing else.
+    const BuildConstants::Readers readers;
 
     std::vector<std::pair<const char*, bool>> soloSaved;
 
@@ -312,9 +314,15 @@ private:
     // block route serves pieces in which nothing fades; the pair route follows every ramp and
     // writes each sample's order fade into fades.
     bool stagesSettled() const noexcept;
-    void runStagesInBlocks (float* left, float* right, int numSamples, bool capture, PieceMeters& meters) noexcept;
+    void runStagesInBlocks (float* left, float* right, int numSamples, PieceMeters& meters) noexcept;
     void runStagesPairByPair (float* left, float* right, float* fades, int numSamples, const std::array<int, 5>& newOrder,
-                              bool capture, PieceMeters& meters) noexcept;
+                              PieceMeters& meters) noexcept;
+    // This piece's captures for the editors' analysis FIFOs.
+    bool captureEq = false;
+    bool captureDeEsser = false;
+    // Nothing has changed this piece's samples since they were cleared of NaNs and infinities
+    // (the input stage and every stage skipped), so they are still finite.
+    bool pieceUntouched = false;
     // Listen, output level, phase align, gain, loudness, dry delay and bypass; fades null means
     // the order fade is settled.
     void runOutputSection (float* left, float* right, const float* fades, int numSamples, bool stereo, PieceMeters& meters) noexcept;
@@ -356,6 +364,11 @@ private:
     bool loudnessSettled() const noexcept;
     // The final gain and processLoudness over a piece, as the per-sample path does them, in passes.
     void runSettledLoudness (float* left, float* right, const float* fades, float levelShare, int numSamples, bool stereo) noexcept;
+    // Whether the loudness stage is off, settled and done releasing, so that a piece only has to go
+    // through its look-ahead delay (runIdleLoudness).
+    bool loudnessIdle() const noexcept;
+    // The final gain and the idle loudness stage over a piece, as the per-sample path does them.
+    void runIdleLoudness (float* left, float* right, const float* fades, float levelShare, int numSamples) noexcept;
     void publishLoudnessReadings() noexcept;
 
     // Loudness stage state.

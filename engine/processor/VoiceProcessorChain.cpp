@@ -1,6 +1,7 @@
 #include "engine/processor/VoiceProcessor.h"
 
 #include "engine/parameters/ChainParameters.h"
+#include "engine/processor/NonFinite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,14 +60,9 @@ std::array<int, 5> unpackOrder (int word) noexcept
 void replaceNonFinite (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
     for (int channel = 0; channel < numChannels; ++channel)
-    {
-        auto* samples = buffer.getWritePointer (channel);
-
-        for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0.0f;
-    }
+        Voice::zeroNonFinite (buffer.getWritePointer (channel), numSamples);
 }
+
 // The largest |x| of a run, as a running juce::jmax over std::abs would give (a NaN is passed over):
 // the maximum is exact, so four lanes and any order give the same result.
 float largestMagnitude (const float* samples, int numSamples) noexcept
@@ -178,34 +174,41 @@ void VoiceProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 
 void VoiceProcessor::updateStageSettings() noexcept
 {
-    deEsser.setParameters (chainValue (ChainParameter::deEsserFrequency), chainValue (ChainParameter::deEsserThreshold));
+    if (readers.stages[deEsserStage])
+        deEsser.setParameters (chainValue (ChainParameter::deEsserFrequency), chainValue (ChainParameter::deEsserThreshold));
 
-    expander.setParameters (chainValue (ChainParameter::expanderThreshold),
+    if (readers.stages[expanderStage])
+        expander.setParameters (chainValue (ChainParameter::expanderThreshold),
                             chainValue (ChainParameter::expanderRatio),
                             chainValue (ChainParameter::expanderAttack),
                             chainValue (ChainParameter::expanderRelease),
                             chainValue (ChainParameter::expanderRange));
 
-    compressor.setParameters (chainValue (ChainParameter::compressorThreshold),
+    if (readers.stages[compressorStage])
+        compressor.setParameters (chainValue (ChainParameter::compressorThreshold),
                               chainValue (ChainParameter::compressorRatio),
                               chainValue (ChainParameter::compressorAttack),
                               chainValue (ChainParameter::compressorRelease),
                               chainValue (ChainParameter::compressorMakeup));
 
-    Voice::Equaliser::Settings eqSettings;
-
-    for (int band = 0; band < 3; ++band)
+    if (readers.stages[eqStage])
     {
-        eqSettings.bands[band].frequency = chainValue (ChainParameter::eqFrequency[band]);
-        eqSettings.bands[band].bandwidth = chainValue (ChainParameter::eqBandwidth[band]);
-        eqSettings.bands[band].gainDb = chainValue (ChainParameter::eqGain[band]);
+        Voice::Equaliser::Settings eqSettings;
+
+        for (int band = 0; band < 3; ++band)
+        {
+            eqSettings.bands[band].frequency = chainValue (ChainParameter::eqFrequency[band]);
+            eqSettings.bands[band].bandwidth = chainValue (ChainParameter::eqBandwidth[band]);
+            eqSettings.bands[band].gainDb = chainValue (ChainParameter::eqGain[band]);
+        }
+
+        eqSettings.highPass = chainValue (ChainParameter::eqHighPass) > 0.5f;
+        eqSettings.highPassFrequency = chainValue (ChainParameter::eqHighPassFrequency);
+        eq.setParameters (eqSettings);
     }
 
-    eqSettings.highPass = chainValue (ChainParameter::eqHighPass) > 0.5f;
-    eqSettings.highPassFrequency = chainValue (ChainParameter::eqHighPassFrequency);
-    eq.setParameters (eqSettings);
-
-    limiter.setParameters (chainValue (ChainParameter::limiterThreshold),
+    if (readers.stages[limiterStage])
+        limiter.setParameters (chainValue (ChainParameter::limiterThreshold),
                            chainValue (ChainParameter::limiterKnee),
                            chainValue (ChainParameter::limiterRatio),
                            chainValue (ChainParameter::limiterRelease));
@@ -232,6 +235,12 @@ void VoiceProcessor::delayLikeInputStage (juce::AudioBuffer<float>& piece, int n
 {
     auto* left = piece.getWritePointer (0);
     auto* right = numChannels > 1 ? piece.getWritePointer (1) : nullptr;
+
+    if (right != nullptr)
+    {
+        inputDelay.process (left, right, numSamples);
+        return;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -289,7 +298,7 @@ bool VoiceProcessor::stagesSettled() const noexcept
     return true;
 }
 
-void VoiceProcessor::runStagesInBlocks (float* left, float* right, int numSamples, bool capture, PieceMeters& meters) noexcept
+void VoiceProcessor::runStagesInBlocks (float* left, float* right, int numSamples, PieceMeters& meters) noexcept
 {
     auto* bandLeft = chainScratch.getWritePointer (bandLeftRow);
     auto* bandRight = chainScratch.getWritePointer (bandRightRow);
@@ -299,7 +308,7 @@ void VoiceProcessor::runStagesInBlocks (float* left, float* right, int numSample
     {
         const auto stage = juce::jlimit (0, 4, orderInUse[slot]);
 
-        if (stage == deEsserStage && capture)
+        if (stage == deEsserStage && captureDeEsser)
             for (int i = 0; i < numSamples; ++i)
                 deEsserCapture[(size_t) i] = 0.5f * (left[i] + right[i]);
 
@@ -317,6 +326,7 @@ void VoiceProcessor::runStagesInBlocks (float* left, float* right, int numSample
         else
         {
             activateStage (stage);
+            pieceUntouched = false;
 
             auto reduction = 0.0f;
 
@@ -333,7 +343,7 @@ void VoiceProcessor::runStagesInBlocks (float* left, float* right, int numSample
             meters.gainReduction[stage] = juce::jmax (meters.gainReduction[stage], reduction);
         }
 
-        if (stage == eqStage && capture)
+        if (stage == eqStage && captureEq)
             for (int i = 0; i < numSamples; ++i)
                 eqCapture[(size_t) i] = 0.5f * (left[i] + right[i]);
     }
@@ -359,7 +369,7 @@ void VoiceProcessor::activateStage (int stage) noexcept
 }
 
 void VoiceProcessor::runStagesPairByPair (float* left, float* right, float* fades, int numSamples,
-                                          const std::array<int, 5>& newOrder, bool capture, PieceMeters& meters) noexcept
+                                          const std::array<int, 5>& newOrder, PieceMeters& meters) noexcept
 {
     auto orderChanging = ! std::equal (newOrder.begin(), newOrder.end(), orderInUse);
     const auto fadeStep = (float) (1.0 / (orderFadeSeconds * sampleRate));
@@ -395,7 +405,7 @@ void VoiceProcessor::runStagesPairByPair (float* left, float* right, float* fade
             const auto moving = onRamp.isSmoothing();
             const auto r = onRamp.getNextValue();
 
-            if (stage == deEsserStage && capture)
+            if (stage == deEsserStage && captureDeEsser)
                 deEsserCapture[(size_t) i] = 0.5f * (x[0] + x[1]);
 
             if (! moving && r <= 0.0f)
@@ -433,7 +443,7 @@ void VoiceProcessor::runStagesPairByPair (float* left, float* right, float* fade
                 meters.gainReduction[stage] = juce::jmax (meters.gainReduction[stage], r * reduction);
             }
 
-            if (stage == eqStage && capture)
+            if (stage == eqStage && captureEq)
                 eqCapture[(size_t) i] = 0.5f * (x[0] + x[1]);
         }
 
@@ -453,6 +463,9 @@ void VoiceProcessor::runSettledOutputSection (float* left, float* right, const f
     const auto phaseAlign = phaseAlignRamp.getTargetValue() * outputOn;
     const auto levelShare = 1.0f + outputOn * (outputGain.getTargetValue() - 1.0f);
     const auto bypass = bypassRamp.getTargetValue();
+
+    if (listen > 0.0f || phaseAlign > 0.0f)
+        pieceUntouched = false;
 
     if (listen > 0.0f)
     {
@@ -498,6 +511,17 @@ void VoiceProcessor::runSettledOutputSection (float* left, float* right, const f
                 crossfadeToDry (left[i], right[i], dryDelay.push (dryLeft[i], dryRight[i]), bypass);
             }
         }
+
+        return;
+    }
+
+    if (loudnessIdle())
+    {
+        runIdleLoudness (left, right, fades, levelShare, numSamples);
+
+        if (bypassActive)
+            for (int i = 0; i < numSamples; ++i)
+                crossfadeToDry (left[i], right[i], dryDelay.push (dryLeft[i], dryRight[i]), bypass);
 
         return;
     }
@@ -612,9 +636,8 @@ void VoiceProcessor::runOutputSection (float* left, float* right, const float* f
         }
     }
 
-    // Unheard, the dry delay only has to hold the latest frames for when bypass comes on.
-    if (! bypassActive)
-        dryDelay.write (dryLeft, dryRight, numSamples);
+    if (! readers.outputLevels)
+        return;
 
     meters.outputPeak[0] = juce::jmax (meters.outputPeak[0], largestMagnitude (left, numSamples));
 
@@ -646,16 +669,29 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
     if (viewOpen)
         inputFifo.push (piece);
 
-    for (int channel = 0; channel < numChannels; ++channel)
-        dryBuffer.copyFrom (channel, 0, piece, channel, 0, numSamples);
+    // bypassRamp moves only in the output section, so this is the answer it will give.
+    const auto bypassActive = bypassRamp.isSmoothing() || bypassRamp.getTargetValue() > 0.0f;
+
+    if (bypassActive)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+            dryBuffer.copyFrom (channel, 0, piece, channel, 0, numSamples);
+    }
+    else
+    {
+        // Unheard, the dry delay only has to hold the latest frames for when bypass comes on.
+        dryDelay.write (piece.getReadPointer (0), piece.getReadPointer (numChannels - 1), numSamples);
+    }
 
     PieceMeters meters;
 
-    if (! piece.hasBeenCleared())
+    if (readers.inputLevels && ! piece.hasBeenCleared())
         for (int channel = 0; channel < numChannels; ++channel)
             meters.inputPeak[channel] = piece.getMagnitude (channel, 0, numSamples);
 
-    if (isSettledOff (inputOnRamp))
+    pieceUntouched = isSettledOff (inputOnRamp);
+
+    if (pieceUntouched)
     {
         colour.followInput (piece, numChannels, numSamples);
         delayLikeInputStage (piece, numChannels, numSamples);
@@ -705,13 +741,16 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
         meters.clarifyCut = clarify.cutMeter();
     }
 
-    for (int channel = 0; channel < numChannels; ++channel)
-        meters.afterInputPeak[channel] = piece.getMagnitude (channel, 0, numSamples);
+    if (readers.inputStageLevels)
+        for (int channel = 0; channel < numChannels; ++channel)
+            meters.afterInputPeak[channel] = piece.getMagnitude (channel, 0, numSamples);
 
     const auto newOrder = unpackOrder (packedOrder.load());
     // The order read for this piece differs from the one in use until the switch at silence.
     const auto orderChanging = ! std::equal (newOrder.begin(), newOrder.end(), orderInUse);
     const auto capture = editorOpen.load() && numSamples <= (int) eqCapture.size();
+    captureEq = capture && readers.eqCapture;
+    captureDeEsser = capture && readers.deEsserCapture;
     const auto stereo = numChannels > 1;
 
     auto* left = piece.getWritePointer (0);
@@ -723,24 +762,25 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
 
     if (! pairByPairOnly && ! orderChanging && orderFade >= 1.0f && stagesSettled())
     {
-        runStagesInBlocks (left, right, numSamples, capture, meters);
+        runStagesInBlocks (left, right, numSamples, meters);
         runOutputSection (left, right, nullptr, numSamples, stereo, meters);
     }
     else
     {
         auto* fades = chainScratch.getWritePointer (fadeRow);
-        runStagesPairByPair (left, right, fades, numSamples, newOrder, capture, meters);
+        pieceUntouched = false;
+        runStagesPairByPair (left, right, fades, numSamples, newOrder, meters);
         runOutputSection (left, right, fades, numSamples, stereo, meters);
     }
 
     if (viewOpen)
         outputFifo.push (piece);
 
-    if (capture)
-    {
+    if (captureEq)
         eqFifo.push (eqCapture.data(), numSamples);
+
+    if (captureDeEsser)
         deEsserFifo.push (deEsserCapture.data(), numSamples);
-    }
 
     if (inputActive)
     {
@@ -749,8 +789,12 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
     }
 
     publishMeters (meters, numChannels);
-    limiterOver.store (limiter.overDb());
-    publishLoudnessReadings();
+
+    if (readers.limiterOver)
+        limiterOver.store (limiter.overDb());
+
+    if (readers.loudness)
+        publishLoudnessReadings();
 }
 
 void VoiceProcessor::reset()

@@ -2,6 +2,7 @@
 
 #include "engine/loudness/LoudnessTables.h"
 #include "engine/parameters/ChainParameters.h"
+#include "engine/processor/NonFinite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -186,9 +187,9 @@ VoiceProcessor::LoudnessAdvance VoiceProcessor::advanceLoudnessGain() noexcept
 
 inline void VoiceProcessor::measureTruePeakAndCheck (float left, float right, bool stereo) noexcept
 {
-    // Only a peak above the largest so far changes the reading.
-    const auto peak = stereo ? Voice::InterSamplePeak::processAbove (meterPeak[0], meterPeak[1], left, right, truePeakMax)
-                             : meterPeak[0].processAbove (left, truePeakMax);
+    // Only a peak above the largest so far changes the reading; never below the sample it centres on.
+    const auto peak = stereo ? Voice::InterSamplePeak::peakAbove (meterPeak[0], meterPeak[1], left, right, truePeakMax)
+                             : meterPeak[0].peakAbove (left, truePeakMax);
     truePeakMax = std::max (truePeakMax, peak);
 
     if (resetCheck.load (std::memory_order_relaxed) && resetCheck.exchange (false))
@@ -348,6 +349,66 @@ void VoiceProcessor::runSettledLoudness (float* left, float* right, const float*
 
         done += count;
     }
+}
+
+bool VoiceProcessor::loudnessIdle() const noexcept
+{
+    // Off and settled, with the applied gain at exactly unity (it is reset to 0 dB on the first
+    // sample off): the stage only delays.
+    return ! loudnessOnRamp.isSmoothing() && loudnessOnRamp.getTargetValue() <= 0.0f && ! loudnessGainRamp.isSmoothing()
+           && appliedGain == 1.0f && appliedGainDb == 0.0f && loudnessStage.isIdle();
+}
+
+void VoiceProcessor::runIdleLoudness (float* left, float* right, const float* fades, float levelShare, int numSamples) noexcept
+{
+    // What advanceLoudnessGain does on each sample: only the smoothed gain moves, towards its target
+    // (read by the editors); once it stands still it stays.
+    {
+        const auto target = gainTargetDb;
+        auto smoothed = smoothedGainDb;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto next = target + gainSmoothing * (smoothed - target);
+
+            if (next == smoothed)
+                break;
+
+            smoothed = next;
+        }
+
+        smoothedGainDb = smoothed;
+    }
+
+    loudnessOnValue = 0.0f;
+    loudnessMixWeight = 0.0f;
+    measuring = false;
+
+    // The final gain with the loudness share at 0 and the applied gain at 1 is the level's share
+    // times the order fade; then what processLoudness does before the stage.
+    const auto constantGain = levelShare * (appliedGain * orderFade);
+
+    if (fades == nullptr && constantGain == 1.0f)
+    {
+        if (! pieceUntouched)
+        {
+            Voice::zeroNonFinite (left, numSamples);
+            Voice::zeroNonFinite (right, numSamples);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto g = fades != nullptr ? levelShare * (appliedGain * fades[i]) : constantGain;
+            const auto x0 = left[i] * g;
+            const auto x1 = right[i] * g;
+            left[i] = std::isfinite (x0) ? x0 : 0.0f;
+            right[i] = std::isfinite (x1) ? x1 : 0.0f;
+        }
+    }
+
+    loudnessStage.processIdle (left, right, numSamples);
 }
 
 void VoiceProcessor::publishLoudnessReadings() noexcept

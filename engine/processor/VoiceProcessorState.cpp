@@ -1,6 +1,7 @@
 #include "engine/processor/VoiceProcessor.h"
 
 #include "engine/loudness/LoudnessTables.h"
+#include "engine/parameters/ChainParameters.h"
 #include "engine/parameters/TextNumbers.h"
 
 namespace
@@ -133,12 +134,13 @@ void VoiceProcessor::setOrder (const std::array<int, 5>& order)
 
 float VoiceProcessor::getLoudnessTarget() const
 {
-    const auto target = juce::roundToInt (parameterValue ("loudnessTarget"));
+    // Through the resolved table: the audio thread asks on every piece.
+    const auto target = juce::roundToInt (chainValue (ChainParameter::loudnessTarget));
 
     if (target >= 0 && target < Loudness::customTarget)
         return Loudness::presetLufs[target];
 
-    return parameterValue ("loudnessCustom");
+    return chainValue (ChainParameter::loudnessCustom);
 }
 
 void VoiceProcessor::parameterChanged (const juce::String&, float newValue)

@@ -124,7 +124,7 @@ std::vector<Case> cases()
         { "Input plug-in", &Builds::input, 48000.0, 480, 2, { { "inputColour", 1.0f }, { "inputClarify", 100.0f } }, {}, false, 0xe9281aa3fbcc6e90ull },
         { "Compressor plug-in", &Builds::compressor, 48000.0, 480, 2, { { "compressorThreshold", -35.0f } }, {}, false, 0x2719d593b5f69bc8ull },
         { "Expander plug-in", &Builds::expander, 48000.0, 480, 2, { { "expanderThreshold", -30.0f } }, {}, false, 0xfd5bfff02bd63c8cull },
-        { "Loudness plug-in", &Builds::loudness, 48000.0, 480, 2, { { "loudnessOn", 1.0f } }, {}, false, 0xfdb947f1330d04ecull },
+        { "Loudness plug-in", &Builds::loudness, 48000.0, 480, 2, { { "loudnessOn", 1.0f } }, {}, false, 0x659f5be7de70a536ull },
     };
 }
 } // namespace

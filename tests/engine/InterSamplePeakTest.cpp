@@ -274,3 +274,48 @@ TEST (InterSamplePeak, ProcessAboveNeverSkipsAnEstimateJustOverAMovingFloor)
         ASSERT_EQ (InterSamplePeak::processAbove (left, right, x, 0.0f, floor), expected) << "sample " << n;
     }
 }
+
+// The estimate's eight points all fall between samples, so on a tone whose samples sit on its
+// peaks it reads under the sample peak; peakAbove takes the sample at the centre of the window,
+// 24 samples back, whenever that is the larger.
+TEST (InterSamplePeak, PeakAboveIsTheLargerOfTheEstimateAndTheCentreSample)
+{
+    std::vector<float> signal;
+    juce::Random random (19);
+
+    for (int n = 0; n < 1500; ++n)
+        signal.push_back ((random.nextFloat() * 2.0f - 1.0f) * (n % 500 < 250 ? 1.0f : 0.3f));
+
+    // Quarter rate at half scale, phase 0: samples 0, 0.5, 0, -0.5, whose estimates read -6.06 dB.
+    for (int n = 0; n < 400; ++n)
+        signal.push_back (n % 2 == 0 ? 0.0f : (n % 4 == 1 ? 0.5f : -0.5f));
+
+    for (const auto floor : { 0.0f, 0.3f, 0.49f, 0.9f, 1.5f })
+    {
+        InterSamplePeak reference, single, left, right;
+        auto sawCentre = false;
+
+        for (size_t n = 0; n < signal.size(); ++n)
+        {
+            const auto x = signal[n];
+            const auto centre = n >= (size_t) InterSamplePeak::centreAge ? std::abs (signal[n - (size_t) InterSamplePeak::centreAge]) : 0.0f;
+            const auto estimate = reference.process (x, true);
+            const auto expected = std::max (estimate, centre);
+            const auto peak = single.peakAbove (x, floor);
+            const auto pair = InterSamplePeak::peakAbove (left, right, 0.5f * x, x, floor);
+            sawCentre = sawCentre || (centre > estimate && centre > floor);
+
+            if (expected > floor)
+            {
+                ASSERT_EQ (peak, expected) << "floor " << floor << " sample " << n;
+                ASSERT_EQ (pair, expected) << "floor " << floor << " sample " << n;
+            }
+            else
+            {
+                ASSERT_LE (peak, floor) << "floor " << floor << " sample " << n;
+            }
+        }
+
+        EXPECT_TRUE (sawCentre || floor >= 1.0f) << "floor " << floor;
+    }
+}

@@ -122,3 +122,57 @@ TEST (LoudnessBlocks, MeterStretchesMatchPairsAndStopAtEachBlockEnd)
         EXPECT_GT (stretches.momentaryLufs(), -100.0f);
     }
 }
+
+// Switched off, the stage runs idle stretches as a bare delay; switched back on, its ceiling must
+// see the same detector histories as a stage that took every pair, so a peak right after the
+// switch is caught the same way.
+TEST (LoudnessBlocks, IdleStretchesMatchPairsAndKeepTheDetectorsReady)
+{
+    const Program program;
+    const auto length = (int) program.left.size();
+    Voice::LoudnessStage pairs, stretches;
+
+    for (auto* stage : { &pairs, &stretches })
+    {
+        stage->prepare (rate, 512);
+        stage->setCeiling (-1.0f);
+    }
+
+    auto left = program.left;
+    auto right = program.right;
+    auto pairLeft = program.left;
+    auto pairRight = program.right;
+    auto idleStretches = 0;
+
+    for (int start = 0, index = 0; start < length; ++index)
+    {
+        const auto count = std::min (stretchLength (index), length - start);
+        // The share goes off and on in turns of about a tenth of a second.
+        const auto weight = (start / 4000) % 2 == 0 ? 1.0f : 0.0f;
+
+        if (weight == 0.0f && stretches.isIdle())
+        {
+            stretches.processIdle (left.data() + start, right.data() + start, count);
+            ++idleStretches;
+        }
+        else
+        {
+            stretches.processBlock (left.data() + start, right.data() + start, count, weight);
+        }
+
+        for (int i = start; i < start + count; ++i)
+            pairs.process (pairLeft[(size_t) i], pairRight[(size_t) i], weight);
+
+        ASSERT_EQ (stretches.reductionDb(), pairs.reductionDb()) << "stretch at " << start;
+        ASSERT_EQ (stretches.isIdle(), pairs.isIdle()) << "stretch at " << start;
+        start += count;
+    }
+
+    EXPECT_GT (idleStretches, 10);
+
+    for (int i = 0; i < length; ++i)
+    {
+        ASSERT_EQ (left[(size_t) i], pairLeft[(size_t) i]) << "left " << i;
+        ASSERT_EQ (right[(size_t) i], pairRight[(size_t) i]) << "right " << i;
+    }
+}

@@ -389,3 +389,60 @@ TEST (LoudnessStage, OutputAndReadingsDoNotDependOnTheBlockSize)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (readings[0][i], readings[1][i]);
 }
+
+// Tones whose samples sit on their peaks: the interpolated points all fall between samples, so
+// the bare estimate reads under the sample peak (a quarter-rate sine at half scale reads -6.06).
+struct SamplePeakCase
+{
+    const char* name;
+    double frequency;
+    double phase;
+    float amplitude;
+};
+
+class TruePeakOnTheSamples : public testing::TestWithParam<SamplePeakCase> {};
+
+TEST_P (TruePeakOnTheSamples, ReadsTheToneAmplitudeNeverLessThanTheSamplePeak)
+{
+    const auto& param = GetParam();
+    auto processor = loudnessOnly (measureMode);
+    const auto tone = sine (param.frequency, param.amplitude, samplesIn (1.0, rate), rate, param.phase);
+    const auto half = tone.size() / 2;
+
+    // The tone's abrupt start rings between the samples: only its steady half is read. There the
+    // true peak is the amplitude itself, reached on the samples.
+    run (*processor, both (Signal (tone.begin(), tone.begin() + (long) half)), blockSize);
+    processor->resetCheck = true;
+    const auto output = run (*processor, both (Signal (tone.begin() + (long) half, tone.end())), blockSize);
+
+    const auto samplePeakDb = 20.0f * std::log10 (largestMagnitude (output));
+    EXPECT_GE (processor->truePeakDb.load(), samplePeakDb - 1.0e-4f);
+    EXPECT_NEAR (processor->truePeakDb.load(), 20.0f * std::log10 (param.amplitude), 0.02f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Tones, TruePeakOnTheSamples,
+                          testing::Values (SamplePeakCase { "QuarterRateHalfScale", rate / 4.0, 0.0, 0.5f },
+                                           SamplePeakCase { "SixthRateOnItsCrest", rate / 6.0, juce::MathConstants<double>::halfPi, 0.7f },
+                                           SamplePeakCase { "HalfRate", rate / 2.0, juce::MathConstants<double>::halfPi, 0.25f }),
+                          [] (const testing::TestParamInfo<SamplePeakCase>& caseInfo) { return std::string (caseInfo.param.name); });
+
+// The ceiling takes the same reading: samples just over the working limit are turned down by the
+// limiter, not left to the soft clip, even where the interpolated points all read under the limit.
+TEST_P (TruePeakOnTheSamples, TheCeilingActsOnASamplePeakOverItsLimit)
+{
+    const auto& param = GetParam();
+    Voice::LoudnessStage stage;
+    stage.prepare (rate, blockSize);
+    stage.setCeiling (-1.0f);
+
+    // Half a percent (0.04 dB) over the limit.
+    const auto overDb = 0.04f;
+    const auto peak = stage.limit() * std::pow (10.0f, overDb / 20.0f);
+    // Long enough for the reduction the abrupt start asks for to be released.
+    auto tone = sine (param.frequency, peak, samplesIn (1.0, rate), rate, param.phase);
+    auto other = tone;
+    stage.processBlock (tone.data(), other.data(), (int) tone.size(), 1.0f);
+
+    EXPECT_NEAR (stage.reductionDb(), overDb, 0.01f);
+    EXPECT_LE (peakOf (tone, tone.size() / 2), stage.limit());
+}

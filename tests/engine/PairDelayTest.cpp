@@ -6,9 +6,10 @@
 
 #include <vector>
 
-// Writing a run must leave the line as pushing its frames one by one does, for runs shorter and
-// longer than the line and lines of every length the chain uses: what comes out afterwards agrees.
-TEST (PairDelay, WritingARunMatchesPushingItFrameByFrame)
+// Writing or delaying a run must leave the line as pushing its frames one by one does, for runs
+// shorter and longer than the line and lines of every length the chain uses: what comes out of a
+// delayed run, and afterwards, agrees.
+TEST (PairDelay, WritingAndDelayingARunMatchPushingItFrameByFrame)
 {
     for (const auto length : { 0, 1, 5, 16, 47, 48 })
     {
@@ -29,8 +30,20 @@ TEST (PairDelay, WritingARunMatchesPushingItFrameByFrame)
                 right[(size_t) i] = -random.nextFloat();
             }
 
-            // Alternately written as a run and pushed with the outputs compared.
-            if (round % 2 == 0)
+            // In turn written as a run, delayed as a run, and pushed with the outputs compared.
+            if (round % 3 == 1)
+            {
+                auto delayedLeft = left, delayedRight = right;
+                written.process (delayedLeft.data(), delayedRight.data(), n);
+
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto expected = pushed.push (left[(size_t) i], right[(size_t) i]);
+                    ASSERT_EQ (expected[0], delayedLeft[(size_t) i]) << "round " << round << ", frame " << i;
+                    ASSERT_EQ (expected[1], delayedRight[(size_t) i]) << "round " << round << ", frame " << i;
+                }
+            }
+            else if (round % 3 == 0)
             {
                 for (int i = 0; i < n; ++i)
                     pushed.push (left[(size_t) i], right[(size_t) i]);
