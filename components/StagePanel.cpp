@@ -1,0 +1,3 @@
+#include "components/StagePanel.h"
+
+void StagePanel::refresh (const VoiceProcessor::MeterReadings&, float) {}
