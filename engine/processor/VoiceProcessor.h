@@ -193,6 +193,14 @@ public:
     std::atomic<bool> ceilingRequest { false };
     // Read by the parameter listener, which may run on any thread.
     std::atomic<bool> restoring { false };
+    // Every state restore takes the next number; the latest change of the loudness target carries
+    // the number of the restore that made it, or 0 when something else made it. An editor may hear
+    // of a change after the restore has ended (parameter attachments deliver other threads' changes
+    // later), and reads this to leave a restored target's ceiling alone.
+    std::atomic<int> restoreCount { 0 };
+    std::atomic<int> targetRestore { 0 };
+
+    bool targetSetByRestore() const noexcept { return restoring.load() || targetRestore.load() != 0; }
     std::atomic<float> measuredSeconds { 0.0f };
 
     int orderInUse[5] { 0, 1, 2, 3, 4 };

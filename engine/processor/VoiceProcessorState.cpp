@@ -83,6 +83,7 @@ void VoiceProcessor::setStateInformation (const void* data, int sizeInBytes)
 
         dropNonNumericValues (tree);
 
+        ++restoreCount;
         const auto wasRestoring = restoring.exchange (true);
         // A restored state keeps its own ceiling, also over an Audiobook request still in flight.
         ceilingRequest = false;
@@ -136,6 +137,7 @@ void VoiceProcessor::parameterChanged (const juce::String&, float newValue)
 {
     const auto target = juce::roundToInt (newValue);
     const auto previous = loudnessTargetIndex.exchange (target);
+    targetRestore = restoring ? restoreCount.load() : 0;
 
     if (target == Loudness::audiobookTarget && previous != Loudness::audiobookTarget && ! restoring)
     {

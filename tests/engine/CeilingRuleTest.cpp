@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 struct GestureLog : juce::AudioProcessorListener
@@ -118,4 +120,32 @@ TEST_F (CeilingRule, BuildsWithoutTheCeilingDoNothingAndTheLoudnessPluginApplies
     setChoice ("loudnessTarget", audiobook);
     runMessageLoop();
     EXPECT_EQ (ceiling(), 1);
+}
+
+// An editor that hears of a target change after the restore has ended reads which restore made it.
+TEST_F (CeilingRule, TheLatestTargetChangeTellsWhetherARestoreMadeIt)
+{
+    EXPECT_FALSE (processor->targetSetByRestore());
+    const auto blob = stateWith (audiobook, 0);
+    const auto before = processor->restoreCount.load();
+
+    std::thread ([&] { processor->setStateInformation (blob.getData(), (int) blob.getSize()); }).join();
+
+    EXPECT_EQ (processor->restoreCount.load(), before + 1);
+    EXPECT_EQ (processor->targetRestore.load(), before + 1);
+    EXPECT_TRUE (processor->targetSetByRestore());
+
+    // The next change from anywhere else clears it; a restore that keeps the target leaves it alone.
+    setChoice ("loudnessTarget", podcast);
+    EXPECT_FALSE (processor->targetSetByRestore());
+
+    const auto podcastBlob = stateWith (podcast, 0);
+    processor->setStateInformation (podcastBlob.getData(), (int) podcastBlob.getSize());
+    EXPECT_EQ (processor->restoreCount.load(), before + 2);
+    EXPECT_FALSE (processor->targetSetByRestore());
+
+    // A rejected blob restores nothing.
+    const char notState[] = "not a state";
+    processor->setStateInformation (notState, (int) sizeof (notState));
+    EXPECT_EQ (processor->restoreCount.load(), before + 2);
 }
