@@ -23,11 +23,11 @@ juce::Font printed (float height, int weight, float kerning)
     return fonts::printed (height, weight).withExtraKerningFactor (kerning);
 }
 
-// The number a typed custom target starts with, if it starts with one ("-24", "-24.5 LUFS",
-// "−24" with a typographic minus); words, "inf" and "nan" are none.
+// The number a typed custom target starts with, if it starts with one ("-24", "-24.5 LUFS");
+// words, "inf" and "nan" are none.
 std::optional<double> leadingNumber (juce::String text)
 {
-    text = text.trim().replace (juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")), "-");
+    text = text.trim();
     auto p = text.getCharPointer();
 
     if (*p == '-' || *p == '+')

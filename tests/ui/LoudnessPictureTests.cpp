@@ -97,7 +97,9 @@ TEST_F (LoudnessPictures, StripInAutoWithTheAudiobookCheck)
     LoudnessStrip strip (*processor);
     Backdrop backdrop (strip);
     backdrop.setSize (166, 616);
+    strip.refresh ({}, 0.033f); // CHECK shows from the first tick on Audiobook
     uitest::SyntheticMouse (strip.checkButton).click();
+    EXPECT_TRUE (processor->checkRunning.load());
 
     auto r = riding();
     r.checkRmsDb = -20.4f;
