@@ -3,10 +3,10 @@
 #include "engine/processor/VoiceProcessor.h"
 #include "kit/WindowSettings.h"
 
-PartEditor::PartEditor (VoiceProcessor& processor)
-    : juce::AudioProcessorEditor (processor),
-      pluginName (processor.build.pluginName),
-      content (processor)
+PartEditor::PartEditor (VoiceProcessor& voiceProcessor)
+    : juce::AudioProcessorEditor (voiceProcessor),
+      pluginName (voiceProcessor.build.pluginName),
+      content (voiceProcessor)
 {
     addAndMakeVisible (content);
 
