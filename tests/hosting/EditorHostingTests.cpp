@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 #include <cstdlib>
 #include <optional>
@@ -48,37 +49,63 @@ private:
     juce::File folder;
 };
 
-// What the X server shows of the window, children included.
-juce::Image grabWindow (juce::Component& component)
+// What the window and its children draw, kept by the X server off the screen (the window is
+// redirected before it is shown), so that windows of tests running beside it cannot cover it.
+class WindowPicture
 {
-    auto* display = XOpenDisplay (nullptr);
-
-    if (display == nullptr)
-        return {};
-
-    const auto window = (::Window) (juce::pointer_sized_uint) component.getWindowHandle();
-    const auto width = component.getWidth();
-    const auto height = component.getHeight();
-    juce::Image image (juce::Image::ARGB, width, height, true);
-
-    if (auto* grabbed = XGetImage (display, window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap))
+public:
+    explicit WindowPicture (juce::Component& c) : component (c)
     {
-        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        display = XOpenDisplay (nullptr);
 
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-            {
-                const auto p = XGetPixel (grabbed, x, y);
-                pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff),
-                                                           (juce::uint8) (p & 0xff)));
-            }
-
-        XDestroyImage (grabbed);
+        if (display != nullptr)
+        {
+            XCompositeRedirectWindow (display, window(), CompositeRedirectAutomatic);
+            XSync (display, False);
+        }
     }
 
-    XCloseDisplay (display);
-    return image;
-}
+    ~WindowPicture()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    juce::Image take() const
+    {
+        if (display == nullptr)
+            return {};
+
+        const auto width = component.getWidth();
+        const auto height = component.getHeight();
+        juce::Image image (juce::Image::ARGB, width, height, true);
+        const auto pixmap = XCompositeNameWindowPixmap (display, window());
+
+        if (auto* grabbed = XGetImage (display, pixmap, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap))
+        {
+            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                {
+                    const auto p = XGetPixel (grabbed, x, y);
+                    pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff),
+                                                               (juce::uint8) (p & 0xff)));
+                }
+
+            XDestroyImage (grabbed);
+        }
+
+        XFreePixmap (display, pixmap);
+        return image;
+    }
+
+private:
+    ::Window window() const { return (::Window) (juce::pointer_sized_uint) component.getWindowHandle(); }
+
+    juce::Component& component;
+    Display* display = nullptr;
+};
 
 class HostedEditor : public HostedPluginTest
 {
@@ -125,6 +152,7 @@ TEST_P (HostedEditor, OpensItsOwnEditorAtItsSizeInAWindow)
     // Not JUCE's generic editor: the plug-in's own content size, at 100 %.
     const auto width = deliverable().build.contentWidth;
     editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    const WindowPicture windowPicture (*editor);
     editor->setVisible (true);
     pumpMessagesUntil ([&] { return editor->getWidth() == width && editor->getHeight() == 672; }, 3000);
     EXPECT_EQ (editor->getWidth(), width);
@@ -132,7 +160,7 @@ TEST_P (HostedEditor, OpensItsOwnEditorAtItsSizeInAWindow)
 
     // Let the plug-in's window map and paint, then keep what the screen shows.
     pumpMessages (400);
-    const auto picture = grabWindow (*editor);
+    const auto picture = windowPicture.take();
     ASSERT_TRUE (picture.isValid());
 
     const auto folder = juce::File (TARVIK_UI_TEST_OUTPUT);
