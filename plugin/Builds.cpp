@@ -3,6 +3,7 @@
 #include "engine/presets/VoicePresets.h"
 #include "engine/processor/VoiceProcessor.h"
 #include "plugin/ParameterRouting.h"
+#include "plugin/PartEditor.h"
 #include "plugin/StagePresets.h"
 
 namespace Builds
@@ -14,15 +15,20 @@ std::vector<pelk::Preset> stagePresets (const BuildConstants& build)
     return stageOnlyPresets (VoicePresets::make(), build.stagePrefix);
 }
 
-// Every build shows JUCE's generic parameter editor until its own editor exists.
-juce::AudioProcessorEditor* createEditor (VoiceProcessor& processor)
+// The application shows JUCE's generic parameter editor until its own editor exists.
+juce::AudioProcessorEditor* genericEditor (VoiceProcessor& processor)
 {
     return new juce::GenericAudioProcessorEditor (processor);
+}
+
+juce::AudioProcessorEditor* partEditor (VoiceProcessor& processor)
+{
+    return new PartEditor (processor);
 }
 // Constant, so that the builds below are set before any code runs.
 constexpr BuildConstants makeSingleStage (const char* pluginName, const char* stagePrefix, const char* stageTitle, int contentWidth)
 {
-    return { pluginName, stagePrefix, stageTitle, contentWidth, isExposedBy, stagePresets, createEditor };
+    return { pluginName, stagePrefix, stageTitle, contentWidth, isExposedBy, stagePresets, partEditor };
 }
 } // namespace
 
@@ -32,7 +38,7 @@ BuildConstants singleStage (const char* pluginName, const char* stagePrefix, con
 }
 
 // The content height of every plug-in editor is 672; only the width differs.
-const BuildConstants application { "Tarvik", "", "", 0, nullptr, nullptr, createEditor };
+const BuildConstants application { "Tarvik", "", "", 0, nullptr, nullptr, genericEditor };
 const BuildConstants eq = makeSingleStage ("Tarvik EQ", "eq", "3-BAND EQ", 308);
 const BuildConstants deEsser = makeSingleStage ("Tarvik De-Esser", "deEsser", "DE-ESSER", 212);
 const BuildConstants limiter = makeSingleStage ("Tarvik Limiter", "limiter", "LIMITER", 212);
