@@ -1,6 +1,7 @@
 #include "components/VoxPresets.h"
 
 #include "engine/parameters/TextNumbers.h"
+#include "engine/processor/StateXml.h"
 #include "platform/UserFolders.h"
 
 #include <algorithm>
@@ -24,73 +25,6 @@ juce::File childOf (const juce::File& folder, const juce::String& fileName)
 {
     jassert (isSingleFileName (fileName));
     return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + fileName);
-}
-
-// How deeply the elements of an XML text nest, counted before parsing, because the parser
-// recurses once per level. Comments, processing instructions and declarations do not count;
-// quoted attribute values may hold '>'.
-int nestingDepth (const juce::String& text)
-{
-    int depth = 0, deepest = 0;
-    auto p = text.getCharPointer();
-
-    const auto skipPast = [&p] (const char* end)
-    {
-        const auto found = p.indexOf (juce::CharPointer_UTF8 (end));
-        p = found < 0 ? p.findTerminatingNull() : p + found + (int) std::strlen (end);
-    };
-
-    while (! p.isEmpty())
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-
-        if (p.compareUpTo (juce::CharPointer_ASCII ("<!--"), 4) == 0)
-            skipPast ("-->");
-        else if (p.compareUpTo (juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
-            skipPast ("]]>");
-        else if (p[1] == '?')
-            skipPast ("?>");
-        else if (p[1] == '!')
-            skipPast (">");
-        else if (p[1] == '/')
-        {
-            depth = std::max (0, depth - 1);
-            skipPast (">");
-        }
-        else
-        {
-            juce::juce_wchar quote = 0, previous = 0;
-
-            for (++p; ! p.isEmpty(); ++p)
-            {
-                const auto c = *p;
-
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                    break;
-
-                previous = c;
-            }
-
-            if (previous != '/')
-                deepest = std::max (deepest, ++depth);
-
-            if (! p.isEmpty())
-                ++p;
-        }
-    }
-
-    return deepest;
 }
 
 // Removes what is left of a failed write.
@@ -261,12 +195,7 @@ juce::ValueTree read (const juce::File& file)
 
     const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
 
-    // A document type may pull in other files or expand entities without end; a preset has none.
-    if (text.containsIgnoreCase ("<!DOCTYPE") || nestingDepth (text) > maximumNesting)
-        return {};
-
-    // Parsed from text, so that nothing outside the file is ever read.
-    if (const auto element = juce::XmlDocument::parse (text))
+    if (const auto element = StateXml::parse (text, maximumNesting))
         return juce::ValueTree::fromXml (*element);
 
     return {};

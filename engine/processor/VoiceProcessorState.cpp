@@ -3,6 +3,7 @@
 #include "engine/loudness/LoudnessTables.h"
 #include "engine/parameters/ChainParameters.h"
 #include "engine/parameters/TextNumbers.h"
+#include "engine/processor/StateXml.h"
 
 namespace
 {
@@ -74,7 +75,9 @@ void VoiceProcessor::setStateInformation (const void* data, int sizeInBytes)
     // The restored state is newer than any program still waiting.
     requestedProgram = -1;
 
-    const auto xml = data != nullptr ? getXmlFromBinary (data, sizeInBytes) : nullptr;
+    // Deeper than any state this processor writes, with room for what later versions may add.
+    constexpr int maximumNesting = 32;
+    const auto xml = StateXml::fromBinary (data, sizeInBytes, maximumNesting);
     const auto treeType = apvts.state.getType();
 
     if (xml != nullptr && xml->getTagName().equalsIgnoreCase (treeType.toString()))

@@ -206,6 +206,40 @@ TEST (StateRestore, RejectedBlobsLeaveParametersAndStillReDerive)
     EXPECT_EQ (processor->getOrder(), VoiceProcessor::defaultOrder);
 }
 
+// A session file is outside input: a state nested deeper than any the processor writes, or one
+// that declares a document type, is refused before it is parsed, and leaves the state as it was.
+TEST (StateRestore, DeepOrDeclaredDocumentsAreIgnoredAndLeaveTheState)
+{
+    std::string nested ("<?xml version=\"1.0\"?><PARAMETERS stageOrder=\"1,0,2,3,4\">");
+
+    for (int i = 0; i < 200000; ++i)
+        nested += "<a>";
+
+    for (int i = 0; i < 200000; ++i)
+        nested += "</a>";
+
+    nested += "</PARAMETERS>";
+    const juce::String deep (nested);
+
+    const std::vector<std::pair<const char*, juce::String>> cases {
+        { "nested 200000 deep", deep },
+        { "document type", "<?xml version=\"1.0\"?><!DOCTYPE PARAMETERS [<!ENTITY e \"x\">]><PARAMETERS stageOrder=\"1,0,2,3,4\"/>" },
+    };
+
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto processor = makeProcessor();
+        changeEveryParameter (*processor);
+        const auto before = normalisedValues (*processor);
+
+        restore (*processor, blobAround (text));
+
+        EXPECT_EQ (normalisedValues (*processor), before);
+        EXPECT_EQ (processor->getOrder(), VoiceProcessor::defaultOrder);
+    }
+}
+
 TEST (StateRestore, LengthLargerThanTheBlobParsesWhatIsThere)
 {
     const auto original = makeProcessor();
