@@ -53,3 +53,12 @@ function(tarvik_hide_symbols target)
 endfunction()
 
 tarvik_hide_symbols(tarvik_juce)
+
+# JUCE 7.0.5's GIF decoder reads two bytes before its buffer when it starts (the mouse cursors JUCE
+# ships are GIFs). The bounds check of the undefined-behaviour sanitizer leaves JUCE's graphics
+# module alone for that; every other check still runs there.
+if(TARVIK_SANITIZER STREQUAL "address")
+    set_source_files_properties("${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp"
+        TARGET_DIRECTORY tarvik_juce
+        PROPERTIES COMPILE_OPTIONS "-fno-sanitize=bounds")
+endif()

@@ -158,9 +158,22 @@ TEST_P (HostedEditor, OpensItsOwnEditorAtItsSizeInAWindow)
     EXPECT_EQ (editor->getWidth(), width);
     EXPECT_EQ (editor->getHeight(), 672);
 
-    // Let the plug-in's window map and paint, then keep what the screen shows.
-    pumpMessages (400);
-    const auto picture = windowPicture.take();
+    // The plug-in's window maps and paints in its own time (later on a loaded machine): wait until
+    // the editor's window colour shows at its bottom edge, under the button row.
+    const auto bottomOf = [width] (const juce::Image& image)
+    {
+        return image.isValid() ? image.getPixelAt (width / 2, 668).getARGB() & 0xffffffu : 0u;
+    };
+
+    auto picture = windowPicture.take();
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+
+    while (bottomOf (picture) != 0x0f1012u && juce::Time::getMillisecondCounter() < end)
+    {
+        pumpMessages (100);
+        picture = windowPicture.take();
+    }
+
     ASSERT_TRUE (picture.isValid());
 
     const auto folder = juce::File (TARVIK_UI_TEST_OUTPUT);
@@ -172,9 +185,7 @@ TEST_P (HostedEditor, OpensItsOwnEditorAtItsSizeInAWindow)
     out.truncate();
     ASSERT_TRUE (png.writeImageToStream (picture, out));
 
-    // The editor's window background at its bottom edge, under the button row.
-    const auto bottom = picture.getPixelAt (width / 2, 668);
-    EXPECT_EQ (bottom.getARGB() & 0xffffff, 0x0f1012u) << bottom.toDisplayString (false);
+    EXPECT_EQ (bottomOf (picture), 0x0f1012u) << "the plug-in's editor never painted its window";
 
     editor.reset();
     pumpMessages (50);
