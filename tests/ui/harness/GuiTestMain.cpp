@@ -2,7 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include <X11/Xlib.h>
+#include "support/DesktopAtoms.h"
 
 namespace
 {
@@ -13,39 +13,6 @@ class HomePerTest : public ::testing::EmptyTestEventListener
     void OnTestEnd (const ::testing::TestInfo&) override { home.reset(); }
 
     std::unique_ptr<uitest::TemporaryHome> home;
-};
-
-// A bare X server such as Xvfb has none of the atoms a window manager creates, and JUCE, outside
-// a standalone application, sets window properties with them unchecked: Xlib's default handler
-// then ends the program. The atoms are made here, and this connection stays open until the tests
-// end, so that the server does not reset and forget them.
-struct DesktopAtoms
-{
-    DesktopAtoms()
-    {
-        display = XOpenDisplay (nullptr);
-
-        if (display == nullptr)
-            return;
-
-        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
-                                  "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_ABOVE",
-                                  "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_WINDOW_TYPE",
-                                  "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "_MOTIF_WM_HINTS",
-                                  "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN",
-                                  "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE" })
-            XInternAtom (display, name, False);
-
-        XSync (display, False);
-    }
-
-    ~DesktopAtoms()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-
-    Display* display = nullptr;
 };
 } // namespace
 
