@@ -7,10 +7,6 @@
 
 namespace
 {
-constexpr float lampHoldSeconds = 0.3f;
-constexpr float amberFrom = 0.8912509f; // -1 dBFS
-constexpr float redFrom = 1.0001f;      // over 0 dBFS
-
 float finitePeak (float value) noexcept
 {
     return std::isfinite (value) ? std::abs (value) : 0.0f;
@@ -100,25 +96,6 @@ void OutputPanel::refresh (const VoiceProcessor::MeterReadings& readings, float 
     level.updateGlow (0.0f, seconds);
 
     const auto peak = juce::jmax (finitePeak (readings.outputPeak[0]), finitePeak (readings.outputPeak[1]));
-    amberHold = peak >= amberFrom ? lampHoldSeconds : juce::jmax (amberHold - seconds, 0.0f);
-    int lamp;
-
-    if (peak >= redFrom)
-    {
-        redHold = lampHoldSeconds;
-        lamp = 2;
-    }
-    else if (redHold - seconds > 0.0f)
-    {
-        redHold -= seconds;
-        lamp = 2;
-    }
-    else
-    {
-        redHold = 0.0f;
-        lamp = amberHold > 0.0f ? 1 : 0;
-    }
-
-    meters.setLamp (lamp);
+    meters.setLamp (peakLamp.update (peak, seconds));
     loudness.refresh (readings, seconds);
 }

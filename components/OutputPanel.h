@@ -2,6 +2,7 @@
 
 #include "components/LoudnessStrip.h"
 #include "components/Meters.h"
+#include "components/PeakLamp.h"
 #include "components/StagePanel.h"
 #include "kit/Knob.h"
 
@@ -28,8 +29,8 @@ public:
 
 private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> alignAttachment;
-    float amberHold = 0.0f;
-    float redHold = 0.0f;
+    // Amber from -1 dBFS, red over 0 dBFS, each held 0.3 s.
+    PeakLamp peakLamp { 0.8912509f, 1.0001f, 0.3f };
 
 public:
     Meter inMeter { "IN", Meter::level, 2 };

@@ -105,30 +105,8 @@ void InputPanel::refresh (const VoiceProcessor::MeterReadings& readings, float s
     clarifyMeter.update ({ cut, cut }, seconds);
     outMeter.update ({ out[0], out[1] }, seconds);
 
-    // Both holds count down alike, so after a single red peak they run out on the same tick and the
-    // lamp goes from red straight to off; amber follows red only after a later amber peak.
     const float peak = juce::jmax (out[0], out[1]);
-    amberHold = peak >= amberPeak ? holdSeconds : juce::jmax (amberHold - seconds, 0.0f);
-
-    int lamp;
-
-    if (peak >= redPeak)
-    {
-        redHold = holdSeconds;
-        lamp = 2;
-    }
-    else if (redHold - seconds > 0.0f)
-    {
-        redHold -= seconds;
-        lamp = 2;
-    }
-    else
-    {
-        redHold = 0.0f;
-        lamp = amberHold > 0.0f ? 1 : 0;
-    }
-
-    levelsBox.setLamp (lamp);
+    levelsBox.setLamp (peakLamp.update (peak, seconds));
 
     const bool coloured = plainValue ("inputColour") > 0.5f;
 

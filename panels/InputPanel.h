@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/Meters.h"
+#include "components/PeakLamp.h"
 #include "components/StagePanel.h"
 #include "kit/ChoiceButtons.h"
 #include "kit/Knob.h"
@@ -31,8 +32,7 @@ public:
     Meter outMeter { "OUT", Meter::level, 2 };
     MeterBox levelsBox { "LEVELS", { &inMeter, &clarifyMeter, &outMeter } };
     juce::AudioProcessorValueTreeState& state;
-    float amberHold = 0.0f;
-    float redHold = 0.0f;
+    PeakLamp peakLamp { amberPeak, redPeak, holdSeconds };
 
 private:
     float plainValue (const char* parameterId) const;
