@@ -1,49 +1,54 @@
 #include "engine/processor/StateXml.h"
 
 #include <algorithm>
-#include <cstring>
+#include <string_view>
 
 namespace StateXml
 {
 int nestingDepth (const juce::String& text)
 {
+    // Byte by byte: every character of the markup is ASCII, and a text that is not valid UTF-8
+    // must not move a character pointer past its end.
+    const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    size_t i = 0;
     int depth = 0, deepest = 0;
-    auto p = text.getCharPointer();
 
-    const auto skipPast = [&p] (const char* end)
+    const auto startsWith = [&bytes, &i] (std::string_view what) { return bytes.substr (i, what.size()) == what; };
+
+    const auto skipPast = [&bytes, &i] (std::string_view end)
     {
-        const auto found = p.indexOf (juce::CharPointer_UTF8 (end));
-        p = found < 0 ? p.findTerminatingNull() : p + found + (int) std::strlen (end);
+        const auto found = bytes.find (end, i);
+        i = found == std::string_view::npos ? bytes.size() : found + end.size();
     };
 
-    while (! p.isEmpty())
+    while (i < bytes.size())
     {
-        if (*p != '<')
+        if (bytes[i] != '<')
         {
-            ++p;
+            ++i;
             continue;
         }
 
-        if (p.compareUpTo (juce::CharPointer_ASCII ("<!--"), 4) == 0)
+        if (startsWith ("<!--"))
             skipPast ("-->");
-        else if (p.compareUpTo (juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
+        else if (startsWith ("<![CDATA["))
             skipPast ("]]>");
-        else if (p[1] == '?')
+        else if (startsWith ("<?"))
             skipPast ("?>");
-        else if (p[1] == '!')
+        else if (startsWith ("<!"))
             skipPast (">");
-        else if (p[1] == '/')
+        else if (startsWith ("</"))
         {
             depth = std::max (0, depth - 1);
             skipPast (">");
         }
         else
         {
-            juce::juce_wchar quote = 0, previous = 0;
+            char quote = 0, previous = 0;
 
-            for (++p; ! p.isEmpty(); ++p)
+            for (++i; i < bytes.size(); ++i)
             {
-                const auto c = *p;
+                const auto c = bytes[i];
 
                 if (quote != 0)
                 {
@@ -61,8 +66,8 @@ int nestingDepth (const juce::String& text)
             if (previous != '/')
                 deepest = std::max (deepest, ++depth);
 
-            if (! p.isEmpty())
-                ++p;
+            if (i < bytes.size())
+                ++i;
         }
     }
 
