@@ -102,8 +102,10 @@ TEST_F (TargetListInWindow, ClickTypeAndHover)
 
     // The pointer over STREAMING lights that row faintly, on the row's own move.
     moveTo ({ 40, 37 });
-    const auto hovered = content->createComponentSnapshot ({ 0, 0, 132, 125 });
     const auto faint = qvl::style::colours::panel.overlaidWith (juce::Colours::white.withAlpha ((juce::uint8) 0x0F));
+    // The pointer's move reaches the list in its own time on a loaded machine.
+    EXPECT_TRUE (waitFor ([&] { return (bool) uitest::hasColourAt (content->createComponentSnapshot ({ 0, 0, 132, 125 }), 6, 37, faint, 2); }, 2000));
+    const auto hovered = content->createComponentSnapshot ({ 0, 0, 132, 125 });
     EXPECT_TRUE (uitest::hasColourAt (hovered, 6, 37, faint, 2));
     EXPECT_TRUE (uitest::hasColourAt (hovered, 6, 12, qvl::style::colours::panel, 2));
 
