@@ -1,3 +1,4 @@
+#include "NothingProcessor.h"
 #include "PinkNoise.h"
 #include "engine/processor/VoiceProcessor.h"
 #include "plugin/Builds.h"
@@ -22,34 +23,6 @@ const juce::AudioBuffer<float>& source()
     static const auto noise = benchPinkNoise (96000);
     return noise;
 }
-
-class DoNothingProcessor : public juce::AudioProcessor
-{
-public:
-    DoNothingProcessor()
-        : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-    {
-    }
-
-    const juce::String getName() const override { return "Nothing"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
 
 void runProcessor (benchmark::State& state, juce::AudioProcessor& processor)
 {
@@ -79,7 +52,7 @@ void runProcessor (benchmark::State& state, juce::AudioProcessor& processor)
 void doNothingPlugin (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    DoNothingProcessor processor;
+    NothingProcessor processor;
     runProcessor (state, processor);
 }
 
