@@ -4,7 +4,7 @@
 // round, and the fastest round counts, so that load from elsewhere on the machine weighs on all
 // of them alike.
 //
-// tarvik_host_compare [rounds] [blocks per round] [list]
+// tarvik_host_compare [rounds] [blocks per round] [list] [only=TEXT]
 
 #include "../PinkNoise.h"
 
@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -201,10 +202,22 @@ bool prepare (Contender& contender)
 
 int main (int argc, char* argv[])
 {
-    const auto rounds = argc > 1 ? juce::jmax (1, std::atoi (argv[1])) : 15;
-    const auto blocks = argc > 2 ? juce::jmax (1, std::atoi (argv[2])) : 200;
-    // A third argument "list" prints the peers' parameters as loaded.
-    const auto listParameters = argc > 3 && juce::String (argv[3]) == "list";
+    const auto rounds = argc > 1 ? juce::jmax (1, std::atoi (argv[1])) : 60;
+    const auto blocks = argc > 2 ? juce::jmax (1, std::atoi (argv[2])) : 100;
+    // Further arguments: "list" prints the peers' parameters as loaded; "only=TEXT" keeps only the
+    // contenders whose label contains TEXT (to profile one of them).
+    auto listParameters = false;
+    juce::String only;
+
+    for (int i = 3; i < argc; ++i)
+    {
+        const juce::String argument (argv[i]);
+
+        if (argument == "list")
+            listParameters = true;
+        else if (argument.startsWith ("only="))
+            only = argument.fromFirstOccurrenceOf ("=", false, false);
+    }
 
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::AudioPluginFormatManager manager;
@@ -213,16 +226,28 @@ int main (int argc, char* argv[])
     const auto source = benchPinkNoise (96000);
     std::vector<Contender> contenders;
 
-    const auto add = [&] (const juce::String& label, std::unique_ptr<juce::AudioPluginInstance> instance)
+    // Switches are set after prepareToPlay: JUCE's LV2 host starts the plug-in afresh there, and a
+    // control value set before it never reaches the plug-in.
+    const auto add = [&] (const juce::String& label, std::unique_ptr<juce::AudioPluginInstance> instance,
+                          const std::function<void (juce::AudioPluginInstance&)>& setUp)
     {
+        if (only.isNotEmpty() && ! label.containsIgnoreCase (only))
+            return;
+
         Contender contender;
         contender.label = label;
         contender.instance = std::move (instance);
 
-        if (prepare (contender))
-            contenders.push_back (std::move (contender));
-        else
+        if (! prepare (contender))
+        {
             std::printf ("could not load %s\n", label.toRawUTF8());
+            return;
+        }
+
+        if (setUp != nullptr)
+            setUp (*contender.instance);
+
+        contenders.push_back (std::move (contender));
     };
 
     const auto folderOf = [] (const char* bundle) { return juce::File (bundle).getParentDirectory().getFullPathName(); };
@@ -230,7 +255,7 @@ int main (int argc, char* argv[])
     for (const auto format : { Format::vst3, Format::lv2 })
     {
         const auto nothing = format == Format::vst3 ? juce::String (TARVIK_VST3_BUNDLE_Nothing) : juce::String (TARVIK_LV2_URI_Nothing);
-        add (juce::String ("do-nothing plug-in ") + nameOf (format), load (manager, format, nothing, folderOf (TARVIK_LV2_BUNDLE_Nothing)));
+        add (juce::String ("do-nothing plug-in ") + nameOf (format), load (manager, format, nothing, folderOf (TARVIK_LV2_BUNDLE_Nothing)), {});
     }
 
     for (const auto& plugin : plugins())
@@ -240,28 +265,29 @@ int main (int argc, char* argv[])
             for (const auto on : { true, false })
             {
                 const auto identifier = format == Format::vst3 ? juce::String (plugin.vst3Bundle) : juce::String (plugin.lv2Uri);
-                auto instance = load (manager, format, identifier, folderOf (plugin.lv2Bundle));
-
-                if (instance != nullptr && ! setTarvikSwitch (*instance, format, plugin, on))
-                    std::printf ("no stage switch in %s\n", plugin.label);
-
-                add (juce::String ("Tarvik ") + plugin.label + " " + nameOf (format) + (on ? " on" : " off"), std::move (instance));
+                add (juce::String ("Tarvik ") + plugin.label + " " + nameOf (format) + (on ? " on" : " off"),
+                     load (manager, format, identifier, folderOf (plugin.lv2Bundle)),
+                     [&plugin, format, on] (juce::AudioPluginInstance& instance)
+                     {
+                         if (! setTarvikSwitch (instance, format, plugin, on))
+                             std::printf ("no stage switch in %s\n", plugin.label);
+                     });
             }
         }
 
         if (plugin.peerUri != nullptr)
         {
-            auto peer = load (manager, Format::lv2, plugin.peerUri, {});
+            add (juce::String (plugin.peerLabel) + " LV2", load (manager, Format::lv2, plugin.peerUri, {}),
+                 [&plugin, listParameters] (juce::AudioPluginInstance& peer)
+                 {
+                     if (plugin.peerSwitch != nullptr && ! setPeerSwitch (peer, plugin.peerSwitch))
+                         std::printf ("no \"%s\" switch in %s\n", plugin.peerSwitch, plugin.peerLabel);
 
-            if (peer != nullptr && plugin.peerSwitch != nullptr && ! setPeerSwitch (*peer, plugin.peerSwitch))
-                std::printf ("no \"%s\" switch in %s\n", plugin.peerSwitch, plugin.peerLabel);
-
-            if (peer != nullptr && listParameters)
-                for (auto* parameter : peer->getParameters())
-                    std::printf ("  %s: %s = %s\n", plugin.peerLabel, parameter->getName (64).toRawUTF8(),
-                                 parameter->getCurrentValueAsText().toRawUTF8());
-
-            add (juce::String (plugin.peerLabel) + " LV2", std::move (peer));
+                     if (listParameters)
+                         for (auto* parameter : peer.getParameters())
+                             std::printf ("  %s: %s = %s\n", plugin.peerLabel, parameter->getName (64).toRawUTF8(),
+                                          parameter->getCurrentValueAsText().toRawUTF8());
+                 });
         }
     }
 
