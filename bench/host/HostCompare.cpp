@@ -302,7 +302,7 @@ int main (int argc, char* argv[])
                  rounds, blocks, blockSize);
 
     for (const auto& contender : contenders)
-        std::printf ("%-40s %8.1f\n", contender.label.toRawUTF8(), contender.best);
+        std::printf ("%-40s %8.2f\n", contender.label.toRawUTF8(), contender.best);
 
     return 0;
 }

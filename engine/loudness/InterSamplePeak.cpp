@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -152,9 +153,11 @@ void InterSamplePeak::storeRun (const float* samples, int numSamples) noexcept
 
     position = (position + count) % taps;
 
-    // The window's peak and the age of its newest occurrence depend on the window alone, so one
-    // search gives what storing the samples one by one would have kept.
-    findPeak (std::abs (samples[numSamples - 1]));
+    // The window's peak and the age of its newest occurrence depend on the window alone, so the
+    // search can wait for the next single sample: no sample reaches an infinite peak, and an age at
+    // its limit makes that store search the window then. A run of idle blocks never searches.
+    recentPeak = std::numeric_limits<float>::infinity();
+    recentPeakAge = taps - 1;
 }
 
 float InterSamplePeak::coefficient (int phase, int tap) noexcept

@@ -21,8 +21,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
-#include <cstring>
 #include <atomic>
+#include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -259,6 +260,11 @@ public:
     Voice::Limiter limiter;
     Voice::Svf phaseAlignFilter[2];
     bool phaseAlignClear = true;
+
+    // The expander's and compressor's settings as last handed to them: working out their
+    // coefficients again for the same five values is a good part of a block with nothing to do.
+    using DynamicsSettings = std::array<float, 5>;
+    std::optional<DynamicsSettings> expanderSettings, compressorSettings;
 
     LinearRamp inputOnRamp, outputOnRamp, listenRamp, phaseAlignRamp, loudnessOnRamp, bypassRamp;
     LinearRamp stageOnRamp[5];

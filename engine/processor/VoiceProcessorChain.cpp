@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
@@ -46,6 +48,18 @@ inline void crossfadeToDry (float& left, float& right, const std::array<float, 2
     }
 }
 
+// Whether there are no settings handed on yet or any differs from those last handed on, bit for
+// bit; keeps the new ones if so.
+template <size_t size>
+bool settingsMoved (std::optional<std::array<float, size>>& last, const std::array<float, size>& settings) noexcept
+{
+    if (last.has_value() && std::memcmp (last->data(), settings.data(), sizeof (float) * size) == 0)
+        return false;
+
+    last = settings;
+    return true;
+}
+
 bool isSettledOff (const VoiceProcessor::LinearRamp& ramp) noexcept
 {
     return ! ramp.isSmoothing() && ramp.getTargetValue() <= 0.0f;
@@ -72,14 +86,19 @@ float largestMagnitude (const float* samples, int numSamples) noexcept
 
 #if VOICE_CHAIN_SSE
     const auto signMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    auto lanes = _mm_setzero_ps();
+    __m128 lanes[4] { _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps() };
 
-    // maxps keeps its second operand when the first is NaN.
+    // maxps keeps its second operand when the first is NaN. Four running maxima, so that no
+    // maximum waits for the one before it.
+    for (; i + 16 <= numSamples; i += 16)
+        for (int k = 0; k < 4; ++k)
+            lanes[k] = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i + 4 * k), signMask), lanes[k]);
+
     for (; i + 4 <= numSamples; i += 4)
-        lanes = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i), signMask), lanes);
+        lanes[0] = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i), signMask), lanes[0]);
 
     float lane[4];
-    _mm_storeu_ps (lane, lanes);
+    _mm_storeu_ps (lane, _mm_max_ps (_mm_max_ps (lanes[0], lanes[1]), _mm_max_ps (lanes[2], lanes[3])));
     largest = juce::jmax (juce::jmax (lane[0], lane[1]), juce::jmax (lane[2], lane[3]));
 #endif
 
@@ -110,6 +129,9 @@ void VoiceProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     deEsser.prepare (sampleRate);
     expander.prepare (sampleRate);
     compressor.prepare (sampleRate);
+    // Prepared afresh, they are handed their settings again, whatever they were.
+    expanderSettings.reset();
+    compressorSettings.reset();
     eq.prepare (sampleRate);
     limiter.prepare (sampleRate);
 
@@ -177,19 +199,31 @@ void VoiceProcessor::updateStageSettings() noexcept
     if (readers.stages[deEsserStage])
         deEsser.setParameters (chainValue (ChainParameter::deEsserFrequency), chainValue (ChainParameter::deEsserThreshold));
 
+    // Both take the same five values again to the same state (the compressor's make-up ramp keeps
+    // an unchanged target), so they are only handed values that moved.
     if (readers.stages[expanderStage])
-        expander.setParameters (chainValue (ChainParameter::expanderThreshold),
-                            chainValue (ChainParameter::expanderRatio),
-                            chainValue (ChainParameter::expanderAttack),
-                            chainValue (ChainParameter::expanderRelease),
-                            chainValue (ChainParameter::expanderRange));
+    {
+        const DynamicsSettings settings { chainValue (ChainParameter::expanderThreshold),
+                                          chainValue (ChainParameter::expanderRatio),
+                                          chainValue (ChainParameter::expanderAttack),
+                                          chainValue (ChainParameter::expanderRelease),
+                                          chainValue (ChainParameter::expanderRange) };
+
+        if (settingsMoved (expanderSettings, settings))
+            expander.setParameters (settings[0], settings[1], settings[2], settings[3], settings[4]);
+    }
 
     if (readers.stages[compressorStage])
-        compressor.setParameters (chainValue (ChainParameter::compressorThreshold),
-                              chainValue (ChainParameter::compressorRatio),
-                              chainValue (ChainParameter::compressorAttack),
-                              chainValue (ChainParameter::compressorRelease),
-                              chainValue (ChainParameter::compressorMakeup));
+    {
+        const DynamicsSettings settings { chainValue (ChainParameter::compressorThreshold),
+                                          chainValue (ChainParameter::compressorRatio),
+                                          chainValue (ChainParameter::compressorAttack),
+                                          chainValue (ChainParameter::compressorRelease),
+                                          chainValue (ChainParameter::compressorMakeup) };
+
+        if (settingsMoved (compressorSettings, settings))
+            compressor.setParameters (settings[0], settings[1], settings[2], settings[3], settings[4]);
+    }
 
     if (readers.stages[eqStage])
     {
@@ -687,7 +721,7 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
 
     if (readers.inputLevels && ! piece.hasBeenCleared())
         for (int channel = 0; channel < numChannels; ++channel)
-            meters.inputPeak[channel] = piece.getMagnitude (channel, 0, numSamples);
+            meters.inputPeak[channel] = largestMagnitude (piece.getReadPointer (channel), numSamples);
 
     pieceUntouched = isSettledOff (inputOnRamp);
 
@@ -743,7 +777,7 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
 
     if (readers.inputStageLevels)
         for (int channel = 0; channel < numChannels; ++channel)
-            meters.afterInputPeak[channel] = piece.getMagnitude (channel, 0, numSamples);
+            meters.afterInputPeak[channel] = largestMagnitude (piece.getReadPointer (channel), numSamples);
 
     const auto newOrder = unpackOrder (packedOrder.load());
     // The order read for this piece differs from the one in use until the switch at silence.
@@ -791,7 +825,7 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
     publishMeters (meters, numChannels);
 
     if (readers.limiterOver)
-        limiterOver.store (limiter.overDb());
+        limiterOver.store (limiter.overDb(), std::memory_order_relaxed);
 
     if (readers.loudness)
         publishLoudnessReadings();

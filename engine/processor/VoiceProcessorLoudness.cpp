@@ -54,6 +54,14 @@ void VoiceProcessor::readTransport() noexcept
     hostRecording = false;
     hostActive = true;
 
+    // Only the audiobook hold and the loudness check ask about the transport, and asking is a call
+    // into the host's wrapper every block.
+    const auto audiobookRide = juce::roundToInt (chainValue (ChainParameter::loudnessMode)) != Loudness::measureMode
+                               && juce::roundToInt (chainValue (ChainParameter::loudnessTarget)) == Loudness::audiobookTarget;
+
+    if (! (audiobookRide || checkRunning.load (std::memory_order_relaxed)))
+        return;
+
     if (auto* head = getPlayHead())
     {
         if (const auto position = head->getPosition())
@@ -101,7 +109,7 @@ void VoiceProcessor::updateLoudness() noexcept
         lastTarget = target;
     }
 
-    if (resetIntegrated.exchange (false))
+    if (resetIntegrated.load (std::memory_order_relaxed) && resetIntegrated.exchange (false))
     {
         loudnessMeter.restartIntegrated();
         truePeakMax = 0.0f;
@@ -129,7 +137,7 @@ void VoiceProcessor::updateLoudness() noexcept
     {
         if (hostRecording == heldForRecording)
         {
-            recordingHold.store (hostRecording);
+            recordingHold.store (hostRecording, std::memory_order_relaxed);
             gainTargetDb = heldForRecording ? 0.0f : loudnessRide.offsetDb;
             return;
         }
@@ -153,7 +161,7 @@ void VoiceProcessor::updateLoudness() noexcept
         heldForRecording = false;
     }
 
-    recordingHold.store (hold);
+    recordingHold.store (hold, std::memory_order_relaxed);
 
     if (autoMode)
     {
@@ -413,15 +421,17 @@ void VoiceProcessor::runIdleLoudness (float* left, float* right, const float* fa
 
 void VoiceProcessor::publishLoudnessReadings() noexcept
 {
-    shortTermLufs.store (loudnessMeter.shortTermLufs());
-    integratedLufs.store (loudnessMeter.integratedLufs());
-    ridingLufs.store (loudnessRide.ridingLufs());
-    autoGainDb.store (smoothedGainDb);
-    truePeakDb.store (truePeakMax > 0.0f ? 20.0f * std::log10 (std::max (1.0e-6f, truePeakMax)) : -100.0f);
-    holding.store (! loudnessRide.voiced);
-    peaksAtCeiling.store (loudnessRide.atCeiling);
-    measuredSeconds.store ((float) loudnessMeter.histogramEntries() * 0.1f);
-    checkRmsDb.store (loudnessCheck.rmsDb());
-    checkNoiseDb.store (loudnessCheck.noiseDb());
-    checkSeconds.store (loudnessCheck.seconds());
+    // Each reading stands alone and the editor polls them: a fenced store each would cost more than
+    // the rest of an idle block's bookkeeping.
+    shortTermLufs.store (loudnessMeter.shortTermLufs(), std::memory_order_relaxed);
+    integratedLufs.store (loudnessMeter.integratedLufs(), std::memory_order_relaxed);
+    ridingLufs.store (loudnessRide.ridingLufs(), std::memory_order_relaxed);
+    autoGainDb.store (smoothedGainDb, std::memory_order_relaxed);
+    truePeakDb.store (truePeakMax > 0.0f ? 20.0f * std::log10 (std::max (1.0e-6f, truePeakMax)) : -100.0f, std::memory_order_relaxed);
+    holding.store (! loudnessRide.voiced, std::memory_order_relaxed);
+    peaksAtCeiling.store (loudnessRide.atCeiling, std::memory_order_relaxed);
+    measuredSeconds.store ((float) loudnessMeter.histogramEntries() * 0.1f, std::memory_order_relaxed);
+    checkRmsDb.store (loudnessCheck.rmsDb(), std::memory_order_relaxed);
+    checkNoiseDb.store (loudnessCheck.noiseDb(), std::memory_order_relaxed);
+    checkSeconds.store (loudnessCheck.seconds(), std::memory_order_relaxed);
 }
