@@ -170,6 +170,48 @@ void LoudnessStage::processIdle (float* left, float* right, int numSamples) noex
     // Oldest first from position 0: the order the ring is read in.
     ring = latest;
     lookAheadPosition = 0;
+    settleIdle (numSamples);
+}
+
+void LoudnessStage::processIdleBehind (float* left, float* right, int numSamples, std::array<float, 2>* held, int numHeld) noexcept
+{
+    // The stage's input is held[0 .. numHeld) and then the run up to numSamples - numHeld, so its
+    // detectors keep the last 48 of those, its ring their last 32, and the output is the ring, the
+    // held frames and the run moved on by both delays.
+    const auto delay = lookAhead + numHeld;
+    const auto moved = numSamples - delay;
+    truePeakLeft.storeRun (left, numSamples - numHeld);
+    truePeakRight.storeRun (right, numSamples - numHeld);
+
+    std::array<std::array<float, 2>, lookAhead + largestDelayInFront> latest;
+
+    for (int i = 0; i < delay; ++i)
+        latest[(size_t) i] = { left[moved + i], right[moved + i] };
+
+    std::memmove (left + delay, left, sizeof (float) * (size_t) moved);
+    std::memmove (right + delay, right, sizeof (float) * (size_t) moved);
+
+    for (int i = 0; i < lookAhead; ++i)
+    {
+        const auto& frame = ring[(size_t) ((lookAheadPosition + i) & (lookAhead - 1))];
+        left[i] = frame[0];
+        right[i] = frame[1];
+    }
+
+    for (int i = 0; i < numHeld; ++i)
+    {
+        left[lookAhead + i] = held[i][0];
+        right[lookAhead + i] = held[i][1];
+        held[i] = latest[(size_t) (lookAhead + i)];
+    }
+
+    std::copy (latest.begin(), latest.begin() + lookAhead, ring.begin());
+    lookAheadPosition = 0;
+    settleIdle (numSamples);
+}
+
+void LoudnessStage::settleIdle (int numSamples) noexcept
+{
     needs.fill (0.0f);
     needAge = (int) needs.size();
     ceilingHoldCounter = std::max (0, ceilingHoldCounter - numSamples);

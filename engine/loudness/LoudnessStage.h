@@ -40,11 +40,24 @@ public:
     // histories kept for when the limiter comes back.
     void processIdle (float* left, float* right, int numSamples) noexcept;
 
+    // The longest delay processIdleBehind takes in front of the stage, in frames.
+    static constexpr int largestDelayInFront = 16;
+
+    // processIdle for a run that reaches the stage through a delay of a few frames in front of it:
+    // the stage takes the delay's frames (oldest first) and then the run without its last
+    // numHeld frames, which it leaves in held for the delay. Both delays are one move of the
+    // samples instead of two. Needs numSamples >= InterSamplePeak::taps + numHeld and
+    // 0 < numHeld <= largestDelayInFront.
+    void processIdleBehind (float* left, float* right, int numSamples, std::array<float, 2>* held, int numHeld) noexcept;
+
     float limitDb() const noexcept { return ceilingLimitDb; }
     float limit() const noexcept { return ceilingLimit; }
     float reductionDb() const noexcept { return ceilingReductionDb; }
 
 private:
+    // What an idle run leaves: no need in the look-ahead, the hold counted down.
+    void settleIdle (int numSamples) noexcept;
+
     // process's body, kept inline in both callers so the stretch loop holds its state in registers.
     [[gnu::always_inline]] inline void step (float& left, float& right, float weight) noexcept;
 

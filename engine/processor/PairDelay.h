@@ -58,6 +58,22 @@ public:
         }
     }
 
+    // The line's frames, oldest first (length of them), into out.
+    void copyFrames (Frame* out) const noexcept
+    {
+        for (int i = 0; i < length; ++i)
+            out[i] = frames[(std::size_t) ((index + i) % length)];
+    }
+
+    // Fills the line from length frames, oldest first: what pushing them one by one would leave.
+    void setFrames (const Frame* in) noexcept
+    {
+        for (int i = 0; i < length; ++i)
+            frames[(std::size_t) i] = in[i];
+
+        index = 0;
+    }
+
     // Delays a run of frames in place, as push() one after another with each output written back:
     // the line's frames come out first, then the run itself moved on by length.
     void process (float* left, float* right, int numFrames) noexcept

@@ -329,6 +329,11 @@ private:
     // Nothing has changed this piece's samples since they were cleared of NaNs and infinities
     // (the input stage and every stage skipped), so they are still finite.
     bool pieceUntouched = false;
+    // The input's stand-in delay is left to the idle loudness stage, which takes it with its own.
+    bool inputDelayDeferred = false;
+    // Whether the rest of the piece's route, from after the input stage, only delays the samples
+    // and ends in the idle loudness stage, with nothing reading them on the way.
+    bool onlyDelaysFollow (int numSamples) const noexcept;
     // Listen, output level, phase align, gain, loudness, dry delay and bypass; fades null means
     // the order fade is settled.
     void runOutputSection (float* left, float* right, const float* fades, int numSamples, bool stereo, PieceMeters& meters) noexcept;

@@ -8,13 +8,6 @@
 #include <cstring>
 #include <optional>
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define VOICE_CHAIN_SSE 1
-#else
- #define VOICE_CHAIN_SSE 0
-#endif
-
 namespace
 {
 constexpr double switchSeconds = 0.02;
@@ -75,37 +68,6 @@ void replaceNonFinite (juce::AudioBuffer<float>& buffer, int numChannels, int nu
 {
     for (int channel = 0; channel < numChannels; ++channel)
         Voice::zeroNonFinite (buffer.getWritePointer (channel), numSamples);
-}
-
-// The largest |x| of a run, as a running juce::jmax over std::abs would give (a NaN is passed over):
-// the maximum is exact, so four lanes and any order give the same result.
-float largestMagnitude (const float* samples, int numSamples) noexcept
-{
-    auto largest = 0.0f;
-    int i = 0;
-
-#if VOICE_CHAIN_SSE
-    const auto signMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    __m128 lanes[4] { _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps() };
-
-    // maxps keeps its second operand when the first is NaN. Four running maxima, so that no
-    // maximum waits for the one before it.
-    for (; i + 16 <= numSamples; i += 16)
-        for (int k = 0; k < 4; ++k)
-            lanes[k] = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i + 4 * k), signMask), lanes[k]);
-
-    for (; i + 4 <= numSamples; i += 4)
-        lanes[0] = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i), signMask), lanes[0]);
-
-    float lane[4];
-    _mm_storeu_ps (lane, _mm_max_ps (_mm_max_ps (lanes[0], lanes[1]), _mm_max_ps (lanes[2], lanes[3])));
-    largest = juce::jmax (juce::jmax (lane[0], lane[1]), juce::jmax (lane[2], lane[3]));
-#endif
-
-    for (; i < numSamples; ++i)
-        largest = juce::jmax (largest, std::abs (samples[i]));
-
-    return largest;
 }
 } // namespace
 
@@ -673,10 +635,38 @@ void VoiceProcessor::runOutputSection (float* left, float* right, const float* f
     if (! readers.outputLevels)
         return;
 
-    meters.outputPeak[0] = juce::jmax (meters.outputPeak[0], largestMagnitude (left, numSamples));
+    meters.outputPeak[0] = juce::jmax (meters.outputPeak[0], Voice::largestMagnitude (left, numSamples));
 
     if (stereo)
-        meters.outputPeak[1] = juce::jmax (meters.outputPeak[1], largestMagnitude (right, numSamples));
+        meters.outputPeak[1] = juce::jmax (meters.outputPeak[1], Voice::largestMagnitude (right, numSamples));
+}
+
+bool VoiceProcessor::onlyDelaysFollow (int numSamples) const noexcept
+{
+    // The route processPiece takes with these states: the stages in blocks, all of them off and
+    // no capture between them; the settled output section with listen and phase align off; the
+    // idle loudness stage at a gain of exactly 1, where the fused delay is taken.
+    const auto delayInFront = inputDelay.getLength();
+
+    if (pairByPairOnly || readers.inputStageLevels || captureEq || captureDeEsser || orderFade < 1.0f || ! stagesSettled()
+        || delayInFront <= 0 || delayInFront > Voice::LoudnessStage::largestDelayInFront
+        || numSamples < Voice::InterSamplePeak::taps + delayInFront)
+        return false;
+
+    for (const auto& ramp : stageOnRamp)
+        if (ramp.getTargetValue() > 0.0f)
+            return false;
+
+    for (const auto* ramp : { &listenRamp, &outputOnRamp, &phaseAlignRamp, &bypassRamp })
+        if (ramp->isSmoothing())
+            return false;
+
+    const auto outputOn = outputOnRamp.getTargetValue();
+    const auto levelShare = 1.0f + outputOn * (outputGain.getTargetValue() - 1.0f);
+
+    return ! outputGain.isSmoothing() && listenRamp.getTargetValue() <= 0.0f
+           && ! (phaseAlignRamp.getTargetValue() * outputOn > 0.0f) && ! loudnessSettled() && loudnessIdle()
+           && levelShare * (appliedGain * orderFade) == 1.0f;
 }
 
 void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
@@ -721,14 +711,29 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
 
     if (readers.inputLevels && ! piece.hasBeenCleared())
         for (int channel = 0; channel < numChannels; ++channel)
-            meters.inputPeak[channel] = largestMagnitude (piece.getReadPointer (channel), numSamples);
+            meters.inputPeak[channel] = Voice::largestMagnitude (piece.getReadPointer (channel), numSamples);
 
     pieceUntouched = isSettledOff (inputOnRamp);
+
+    const auto newOrder = unpackOrder (packedOrder.load());
+    // The order read for this piece differs from the one in use until the switch at silence.
+    const auto orderChanging = ! std::equal (newOrder.begin(), newOrder.end(), orderInUse);
+    const auto capture = editorOpen.load() && numSamples <= (int) eqCapture.size();
+    captureEq = capture && readers.eqCapture;
+    captureDeEsser = capture && readers.deEsserCapture;
+    const auto stereo = numChannels > 1;
 
     if (pieceUntouched)
     {
         colour.followInput (piece, numChannels, numSamples);
-        delayLikeInputStage (piece, numChannels, numSamples);
+
+        // Nothing reads the samples between here and an idle loudness stage, so the stand-in delay
+        // goes in with the stage's look-ahead: one move of the piece instead of two.
+        inputDelayDeferred = stereo && ! orderChanging && onlyDelaysFollow (numSamples);
+
+        if (! inputDelayDeferred)
+            delayLikeInputStage (piece, numChannels, numSamples);
+
         inputActive = false;
     }
     else
@@ -777,15 +782,7 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
 
     if (readers.inputStageLevels)
         for (int channel = 0; channel < numChannels; ++channel)
-            meters.afterInputPeak[channel] = largestMagnitude (piece.getReadPointer (channel), numSamples);
-
-    const auto newOrder = unpackOrder (packedOrder.load());
-    // The order read for this piece differs from the one in use until the switch at silence.
-    const auto orderChanging = ! std::equal (newOrder.begin(), newOrder.end(), orderInUse);
-    const auto capture = editorOpen.load() && numSamples <= (int) eqCapture.size();
-    captureEq = capture && readers.eqCapture;
-    captureDeEsser = capture && readers.deEsserCapture;
-    const auto stereo = numChannels > 1;
+            meters.afterInputPeak[channel] = Voice::largestMagnitude (piece.getReadPointer (channel), numSamples);
 
     auto* left = piece.getWritePointer (0);
     // Every stage works on two channels; a mono piece's second one is a copy in the scratch rows.
@@ -806,6 +803,9 @@ void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
         runStagesPairByPair (left, right, fades, numSamples, newOrder, meters);
         runOutputSection (left, right, fades, numSamples, stereo, meters);
     }
+
+    // The idle loudness stage took the deferred delay; onlyDelaysFollow promised the route there.
+    jassert (! inputDelayDeferred);
 
     if (viewOpen)
         outputFifo.push (piece);

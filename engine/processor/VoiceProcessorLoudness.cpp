@@ -416,6 +416,16 @@ void VoiceProcessor::runIdleLoudness (float* left, float* right, const float* fa
         }
     }
 
+    if (inputDelayDeferred)
+    {
+        std::array<std::array<float, 2>, Voice::LoudnessStage::largestDelayInFront> held;
+        inputDelay.copyFrames (held.data());
+        loudnessStage.processIdleBehind (left, right, numSamples, held.data(), inputDelay.getLength());
+        inputDelay.setFrames (held.data());
+        inputDelayDeferred = false;
+        return;
+    }
+
     loudnessStage.processIdle (left, right, numSamples);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <random>
 
 namespace
@@ -45,6 +46,120 @@ std::array<float, 11> meterRow (const VoiceProcessor::MeterReadings& r)
     return { r.inputPeak[0], r.inputPeak[1], r.outputPeak[0], r.outputPeak[1], r.gainReduction[0], r.gainReduction[1],
              r.gainReduction[2], r.gainReduction[3], r.gainReduction[4], r.truePeakDb, r.shortTermLufs };
 }
+
+// Runs a block-route processor and a pair-by-pair one of the build side by side over the programme,
+// flipping the switches the build has (and the order, the output level and the editor) at random
+// between pieces; every output sample, the meters and the editors' captures must be the same.
+struct RouteRun
+{
+    // Pieces that showed a stage's gain reduction over 1 dB; samples the de-esser view was sent.
+    int reductionsSeen = 0;
+    size_t deEsserCaptured = 0;
+};
+
+RouteRun compareRoutes (const BuildConstants& build, const juce::AudioChannelSet& layout, int seconds,
+                   const std::function<void (VoiceProcessor&)>& setUp)
+{
+    std::unique_ptr<VoiceProcessor> processors[2];
+
+    for (auto& processor : processors)
+    {
+        processor = std::make_unique<VoiceProcessor> (build);
+        juce::AudioProcessor::BusesLayout buses;
+        buses.inputBuses.add (layout);
+        buses.outputBuses.add (layout);
+        EXPECT_TRUE (processor->setBusesLayout (buses));
+        setUp (*processor);
+        processor->prepareToPlay (48000.0, 512);
+        processor->editorOpen = true;
+    }
+
+    processors[1]->pairByPairOnly = true;
+
+    std::vector<const char*> present;
+
+    for (const auto* id : switches)
+        if (processors[0]->apvts.getParameter (id) != nullptr)
+            present.push_back (id);
+
+    const auto exposesLevel = processors[0]->apvts.getParameter ("outputLevel") != nullptr;
+    const auto length = 48000 * seconds;
+    const auto [left, right] = programme (length);
+    juce::Random random (77);
+    juce::MidiBuffer midi;
+    std::vector<float> out[2], deEsserView[2], eqView[2];
+    std::array<float, 11> meters[2] {};
+    auto reductionsSeen = 0;
+
+    for (int start = 0; start < length;)
+    {
+        // Mostly settled stretches of several pieces, now and then a change at a piece boundary.
+        if (random.nextInt (6) == 0)
+        {
+            const auto what = random.nextInt (16);
+            std::array<int, 5> order { 0, 1, 2, 3, 4 };
+            std::shuffle (order.begin(), order.end(), std::mt19937 ((unsigned) random.nextInt()));
+            const auto* id = present.empty() ? nullptr : present[(size_t) random.nextInt ((int) present.size())];
+            const auto on = random.nextBool() ? 1.0f : 0.0f;
+            const auto level = random.nextFloat() * 12.0f - 6.0f;
+            const auto editor = random.nextInt (4) != 0;
+
+            for (auto& processor : processors)
+            {
+                if (what < 3)
+                    processor->setOrder (order);
+                else if (what < 4 && exposesLevel)
+                    setPlain (*processor, "outputLevel", level);
+                else if (what < 5)
+                    processor->editorOpen = editor;
+                else if (id != nullptr)
+                    setPlain (*processor, id, on);
+            }
+        }
+
+        const auto n = std::min (length - start, 1 + random.nextInt (1400));
+
+        for (int p = 0; p < 2; ++p)
+        {
+            juce::AudioBuffer<float> block (layout.size(), n);
+            block.copyFrom (0, 0, left.data() + start, n);
+
+            if (layout.size() > 1)
+                block.copyFrom (1, 0, right.data() + start, n);
+
+            processors[p]->processBlock (block, midi);
+
+            for (int channel = 0; channel < block.getNumChannels(); ++channel)
+                out[p].insert (out[p].end(), block.getReadPointer (channel), block.getReadPointer (channel) + n);
+
+            meters[p] = meterRow (processors[p]->takeMeterReadings());
+            drain (processors[p]->deEsserFifo, deEsserView[p]);
+            drain (processors[p]->eqFifo, eqView[p]);
+        }
+
+        EXPECT_EQ (meters[0], meters[1]) << "block at " << start;
+
+        if (meters[0] != meters[1])
+            return {};
+
+        reductionsSeen += (int) std::count_if (meters[0].begin() + 4, meters[0].begin() + 9, [] (float r) { return r > 1.0f; });
+        start += n;
+    }
+
+    EXPECT_EQ (out[0].size(), out[1].size());
+
+    for (size_t i = 0; i < std::min (out[0].size(), out[1].size()); ++i)
+    {
+        EXPECT_EQ (out[0][i], out[1][i]) << i;
+
+        if (out[0][i] != out[1][i])
+            break;
+    }
+
+    EXPECT_EQ (deEsserView[0], deEsserView[1]);
+    EXPECT_EQ (eqView[0], eqView[1]);
+    return { reductionsSeen, deEsserView[0].size() };
+}
 } // namespace
 
 // Pieces in which nothing fades run each stage, and the output section's settled parts, over the
@@ -57,96 +172,32 @@ TEST (ChainPaths, BlocksMatchPairByPairWhileSwitching)
     for (const auto& layout : { Set::stereo(), Set::mono() })
     {
         SCOPED_TRACE (layout.getDescription());
-        std::unique_ptr<VoiceProcessor> processors[2];
-
-        for (auto& processor : processors)
+        const auto run = compareRoutes (Builds::application, layout, 6, [] (VoiceProcessor& processor)
         {
-            processor = std::make_unique<VoiceProcessor> (Builds::application);
-            juce::AudioProcessor::BusesLayout buses;
-            buses.inputBuses.add (layout);
-            buses.outputBuses.add (layout);
-            ASSERT_TRUE (processor->setBusesLayout (buses));
+            setSwitches (processor, everyStageBut ({ "loudnessOn" }), true);
+            setPlain (processor, "deEsserListen", 1.0f);
+            setPlain (processor, "deEsserThreshold", -40.0f);
+            setPlain (processor, "eqLowGain", 6.0f);
+            setPlain (processor, "eqHighGain", -4.0f);
+            setPlain (processor, "outputLevel", 3.0f);
+        });
 
-            setSwitches (*processor, everyStageBut ({ "loudnessOn" }), true);
-            setPlain (*processor, "deEsserListen", 1.0f);
+        EXPECT_GT (run.deEsserCaptured, (size_t) 48000 * 6 / 2);
+        EXPECT_GT (run.reductionsSeen, 100);
+    }
+}
 
-            setPlain (*processor, "deEsserThreshold", -40.0f);
-            setPlain (*processor, "eqLowGain", 6.0f);
-            setPlain (*processor, "eqHighGain", -4.0f);
-            setPlain (*processor, "outputLevel", 3.0f);
-            processor->prepareToPlay (48000.0, 512);
-            processor->editorOpen = true;
-        }
-
-        processors[1]->pairByPairOnly = true;
-
-        const auto length = 48000 * 6;
-        const auto [left, right] = programme (length);
-        juce::Random random (77);
-        juce::MidiBuffer midi;
-        std::vector<float> out[2], deEsserView[2], eqView[2];
-        std::array<float, 11> meters[2] {};
-        auto reductionsSeen = 0;
-
-        for (int start = 0; start < length;)
+// A plug-in reads fewer of the chain's values than the application, and with its one stage off the
+// chain only delays: the block route takes shortcuts there (the stand-in delay of the input stage
+// and the loudness stage's look-ahead in one move) that must still give the pair-by-pair result.
+TEST (ChainPaths, EveryPluginsBlocksMatchPairByPairWhileSwitching)
+{
+    for (const auto* build : Builds::plugins())
+    {
+        for (const auto& layout : { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono() })
         {
-            // Mostly settled stretches of several pieces, now and then a change at a piece boundary.
-            if (random.nextInt (6) == 0)
-            {
-                const auto what = random.nextInt (16);
-                std::array<int, 5> order { 0, 1, 2, 3, 4 };
-                std::shuffle (order.begin(), order.end(), std::mt19937 ((unsigned) random.nextInt()));
-                const auto* id = switches[random.nextInt ((int) std::size (switches))];
-                const auto on = random.nextBool() ? 1.0f : 0.0f;
-                const auto level = random.nextFloat() * 12.0f - 6.0f;
-                const auto editor = random.nextInt (4) != 0;
-
-                for (auto& processor : processors)
-                {
-                    if (what < 3)
-                        processor->setOrder (order);
-                    else if (what < 4)
-                        setPlain (*processor, "outputLevel", level);
-                    else if (what < 5)
-                        processor->editorOpen = editor;
-                    else
-                        setPlain (*processor, id, on);
-                }
-            }
-
-            const auto n = std::min (length - start, 1 + random.nextInt (1400));
-
-            for (int p = 0; p < 2; ++p)
-            {
-                juce::AudioBuffer<float> block (layout.size(), n);
-                block.copyFrom (0, 0, left.data() + start, n);
-
-                if (layout.size() > 1)
-                    block.copyFrom (1, 0, right.data() + start, n);
-
-                processors[p]->processBlock (block, midi);
-
-                for (int channel = 0; channel < block.getNumChannels(); ++channel)
-                    out[p].insert (out[p].end(), block.getReadPointer (channel), block.getReadPointer (channel) + n);
-
-                meters[p] = meterRow (processors[p]->takeMeterReadings());
-                drain (processors[p]->deEsserFifo, deEsserView[p]);
-                drain (processors[p]->eqFifo, eqView[p]);
-            }
-
-            ASSERT_EQ (meters[0], meters[1]) << "block at " << start;
-            reductionsSeen += std::count_if (meters[0].begin() + 4, meters[0].begin() + 9, [] (float r) { return r > 1.0f; });
-            start += n;
+            SCOPED_TRACE (juce::String (build->pluginName) + ", " + layout.getDescription());
+            compareRoutes (*build, layout, 2, [] (VoiceProcessor&) {});
         }
-
-        ASSERT_EQ (out[0].size(), out[1].size());
-
-        for (size_t i = 0; i < out[0].size(); ++i)
-            ASSERT_EQ (out[0][i], out[1][i]) << i;
-
-        EXPECT_EQ (deEsserView[0], deEsserView[1]);
-        EXPECT_EQ (eqView[0], eqView[1]);
-        EXPECT_GT (deEsserView[0].size(), (size_t) length / 2);
-        EXPECT_GT (reductionsSeen, 100);
     }
 }
