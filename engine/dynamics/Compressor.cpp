@@ -289,14 +289,18 @@ double Compressor::settledReductionDb (float levelDb) const noexcept
 float Compressor::processBlock (float* left, float* right, int numSamples) noexcept
 {
     // Every sample's work is one long dependent chain, of which only the detector and the timing network
-    // carry over to the next sample. So the three parts of a sample run in the same loop but on different
-    // samples: the detector and the second stage ahead, the network behind them, and the reduction and the
-    // gain behind that, each part on values the loop finished a few samples before. The processor then
+    // carry over to the next sample. So the parts of a sample run in the same loop but on different
+    // samples: the detector a stretch ahead, so that the logarithms of a whole stretch are worked out side
+    // by side; the second stage on the levels of the stretch; the network behind it, and the reduction and
+    // the gain behind that, each part on values the loop finished a few samples before. The processor then
     // overlaps the network's chain with the independent work around it.
+    constexpr int stretch = 32;
     constexpr int lag = 4;
     constexpr int ringSize = 8;
     constexpr int ringMask = ringSize - 1;
-    static_assert (ringSize > lag);
+    static_assert (ringSize > lag && (stretch & (stretch - 1)) == 0);
+    float meanSquares[stretch];
+    float levels[stretch];
     double drives[ringSize];
     double networks[ringSize];
 
@@ -305,11 +309,25 @@ float Compressor::processBlock (float* left, float* right, int numSamples) noexc
     const auto smoothing = makeup.isSmoothing();
     const auto makeupTarget = makeup.getTargetValue();
 
+    for (int t = 0; t < std::min (stretch, numSamples); ++t)
+        meanSquares[t] = MeanSquareDetector::meanSquare (left[t], right[t], highPassCoefficient, envelopeCoefficient,
+                                                         c.envelope, c.highPassIn, c.highPassOut);
+
     for (int t = 0; t < numSamples + 2 * lag; ++t)
     {
         if (t < numSamples)
-            drives[t & ringMask] = driveFor (MeanSquareDetector::levelDb (left[t], right[t], highPassCoefficient, envelopeCoefficient,
-                                                                          c.envelope, c.highPassIn, c.highPassOut));
+        {
+            const auto i = t & (stretch - 1);
+
+            if (i == 0)
+                MeanSquareDetector::decibels (meanSquares, levels, std::min (stretch, numSamples - t));
+
+            if (const auto ahead = t + stretch; ahead < numSamples)
+                meanSquares[i] = MeanSquareDetector::meanSquare (left[ahead], right[ahead], highPassCoefficient, envelopeCoefficient,
+                                                                 c.envelope, c.highPassIn, c.highPassOut);
+
+            drives[t & ringMask] = driveFor (levels[i]);
+        }
 
         if (const auto u = t - lag; u >= 0 && u < numSamples)
             networks[u & ringMask] = stepNetwork (c, drives[u & ringMask]);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace Voice
 {
@@ -24,28 +25,36 @@ inline double detectorVolts (float levelDb) noexcept
     return (double) (levelDb + detectorOffsetDb) * detectorVoltsPerDb;
 }
 
-// log10f worked out as the maths library does it (the octave from the exponent, the mantissa's log by
-// logf, both scaled in two parts), so the result is the same bit for bit without the library's wrappers.
-inline float detectorLog10 (float x) noexcept
+// 10 log10 (x) in dB for a positive normal float, branch-free so that a loop over many of them vectorises:
+// the octave from the exponent with the mantissa scaled into [sqrt(1/2), sqrt(2)), whose natural log is
+// the series of atanh in double. Rounded once to float, the result is the correctly rounded one all but
+// for a rare tie, so it differs from 10 * log10f by at most a unit or two in the last place.
+inline float decibelsOfNormal (float x) noexcept
 {
-    constexpr float log10Of2High = 3.0102920532e-01f;
-    constexpr float log10Of2Low = 7.9034151668e-07f;
-    constexpr float log10OfE = 4.3429449201e-01f;
+    // Subtracting sqrt(1/2)'s bits puts the octave in the top bits and keeps the mantissa's below.
+    constexpr std::int32_t rootHalfBits = 0x3f3504f3;
+    constexpr std::int32_t exponentMask = (std::int32_t) 0xff800000u;
+    constexpr double decibelsPerOctave = 3.0102999566398119521;
+    constexpr double decibelsPerNeper = 4.3429448190325182765;
 
     std::int32_t bits;
     std::memcpy (&bits, &x, sizeof (bits));
-
-    if (! (bits >= 0x00800000 && bits < 0x7f800000))
-        return std::log10 (x);
-
-    const auto octave = (bits >> 23) - 127;
-    const auto below = (std::int32_t) (((std::uint32_t) octave & 0x80000000u) >> 31);
-    bits = (bits & 0x007fffff) | ((0x7f - below) << 23);
+    const auto shifted = bits - rootHalfBits;
+    const auto octave = shifted >> 23;
+    const auto mantissaBits = bits - (shifted & exponentMask);
     float mantissa;
-    std::memcpy (&mantissa, &bits, sizeof (mantissa));
-    const auto y = (float) (octave + below);
-    const auto z = y * log10Of2Low + log10OfE * std::log (mantissa);
-    return z + y * log10Of2High;
+    std::memcpy (&mantissa, &mantissaBits, sizeof (mantissa));
+
+    // mantissa - 1 is exact in float; ln (1 + f) = 2 atanh (f / (2 + f)), |s| <= 0.172: the next term
+    // is under 3e-15 of the sum.
+    const auto f = (double) (mantissa - 1.0f);
+    const auto s = f / (2.0 + f);
+    const auto s2 = s * s;
+    const auto s4 = s2 * s2;
+    const auto tail = ((1.0 / 3.0) + s2 * (1.0 / 5.0)) + s4 * ((1.0 / 7.0) + s2 * (1.0 / 9.0))
+                      + (s4 * s4) * (((1.0 / 11.0) + s2 * (1.0 / 13.0)) + s4 * ((1.0 / 15.0) + s2 * (1.0 / 17.0)));
+    const auto ln = 2.0 * s + 2.0 * s * (s2 * tail);
+    return (float) ((double) octave * decibelsPerOctave + ln * decibelsPerNeper);
 }
 
 // 10^x for the gain cells' gains, within an ulp of powf (10, x) and exactly 1 at 0, without a library call:
@@ -126,10 +135,32 @@ struct MeanSquareDetector
         return std::max (std::max (envelope[0], envelope[1]), detectorFloor);
     }
 
-    // A mean square in dB.
+    // Whether a mean square is a positive normal float, which decibelsOfNormal takes; NaN is not.
+    static bool isNormal (float meanSquare) noexcept
+    {
+        return (meanSquare >= std::numeric_limits<float>::min()) & (meanSquare <= std::numeric_limits<float>::max());
+    }
+
+    // A mean square in dB. Zero, subnormals, infinity and NaN are left to the library.
     static float decibels (float meanSquare) noexcept
     {
-        return 10.0f * detectorLog10 (meanSquare);
+        return isNormal (meanSquare) ? decibelsOfNormal (meanSquare) : 10.0f * std::log10 (meanSquare);
+    }
+
+    // decibels over a run of mean squares: all of them side by side, then the rare odd one again.
+    static void decibels (const float* meanSquares, float* levels, int numSamples) noexcept
+    {
+        int odd = 0;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            odd |= isNormal (meanSquares[i]) ? 0 : 1;
+            levels[i] = decibelsOfNormal (meanSquares[i]);
+        }
+
+        if (odd != 0)
+            for (int i = 0; i < numSamples; ++i)
+                levels[i] = decibels (meanSquares[i]);
     }
 
     // Returns the level in dB of the louder channel's envelope.
