@@ -74,8 +74,7 @@ Compressor::Compressor()
     : chargeTable (&chargePath()),
       dischargeTable (&dischargePath()),
       controlTable (&ControlDiode::table()),
-      feedbackTable (&secondStageFeedback()),
-      gainOf (&powerOfTen())
+      feedbackTable (&secondStageFeedback())
 {
     hardwareSlope();
 }
@@ -252,17 +251,32 @@ forcedinline float Compressor::reductionFor (double network, std::size_t& contro
     return (float) ControlDiode::reductionDb (*controlTable, network * controlGain, controlSegment);
 }
 
+forcedinline float Compressor::gainExponent (float makeupDb, float reduction) noexcept
+{
+    return (makeupDb - reduction) * 0.05f;
+}
+
 forcedinline float Compressor::gainFor (Circuit& c, float makeupDb, float reduction) const noexcept
 {
-    const auto exponent = (makeupDb - reduction) * 0.05f;
+    const auto exponent = gainExponent (makeupDb, reduction);
 
     if (exponent != c.gainExponent)
     {
         c.gainExponent = exponent;
-        c.gain = (*gainOf) (exponent);
+        c.gain = powerOfTen (exponent);
     }
 
     return c.gain;
+}
+
+void Compressor::applyGains (const float* exponents, float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto gain = powerOfTen (exponents[i]);
+        left[i] *= gain;
+        right[i] *= gain;
+    }
 }
 
 forcedinline float Compressor::processPair (Circuit& c, float makeupDb, float& left, float& right) const noexcept
@@ -291,9 +305,10 @@ float Compressor::processBlock (float* left, float* right, int numSamples) noexc
     // Every sample's work is one long dependent chain, of which only the detector and the timing network
     // carry over to the next sample. So the parts of a sample run in the same loop but on different
     // samples: the detector a stretch ahead, so that the logarithms of a whole stretch are worked out side
-    // by side; the second stage on the levels of the stretch; the network behind it, and the reduction and
-    // the gain behind that, each part on values the loop finished a few samples before. The processor then
-    // overlaps the network's chain with the independent work around it.
+    // by side; the second stage on the levels of the stretch; the network behind it, and the reduction
+    // behind that, each part on values the loop finished a few samples before. The processor then overlaps
+    // the network's chain with the independent work around it. The gains, which move with nearly every
+    // sample, are then worked out and applied side by side once a stretch's reductions are in.
     constexpr int stretch = 32;
     constexpr int lag = 4;
     constexpr int ringSize = 8;
@@ -301,6 +316,7 @@ float Compressor::processBlock (float* left, float* right, int numSamples) noexc
     static_assert (ringSize > lag && (stretch & (stretch - 1)) == 0);
     float meanSquares[stretch];
     float levels[stretch];
+    float exponents[stretch];
     double drives[ringSize];
     double networks[ringSize];
 
@@ -336,9 +352,11 @@ float Compressor::processBlock (float* left, float* right, int numSamples) noexc
         {
             const auto g = reductionFor (networks[w & ringMask], c.controlSegment);
             largest = std::max (largest, g);
-            const auto gain = gainFor (c, smoothing ? makeup.getNextValue() : makeupTarget, g);
-            left[w] *= gain;
-            right[w] *= gain;
+            const auto i = w & (stretch - 1);
+            exponents[i] = gainExponent (smoothing ? makeup.getNextValue() : makeupTarget, g);
+
+            if (i == stretch - 1 || w == numSamples - 1)
+                applyGains (exponents, left + (w - i), right + (w - i), i + 1);
         }
     }
 

@@ -57,7 +57,8 @@ private:
         std::size_t chargeSegment = 1;
         std::size_t dischargeSegment = 1;
         std::size_t controlSegment = 1;
-        // The last exponent of the output gain and its power of ten: the gain is only recomputed when it moves.
+        // The last exponent of the output gain and its power of ten: a sample pair only recomputes the gain
+        // when it moves.
         float gainExponent = 0.0f;
         float gain = 1.0f;
     };
@@ -69,6 +70,9 @@ private:
     double stepNetwork (Circuit& c, double drive) const noexcept;
     float reductionFor (double network, std::size_t& controlSegment) const noexcept;
     float gainFor (Circuit& c, float makeupDb, float reduction) const noexcept;
+    static float gainExponent (float makeupDb, float reduction) noexcept;
+    // The gains of a run of exponents applied side by side, for a block whose gains move with every sample.
+    static void applyGains (const float* exponents, float* left, float* right, int numSamples) noexcept;
     float processPair (Circuit& c, float makeupDb, float& left, float& right) const noexcept;
 
     // Tables shared by every instance, held here so the per-sample path skips the first-use checks.
@@ -76,7 +80,6 @@ private:
     const Analog::PathTable* dischargeTable;
     const Analog::PathTable* controlTable;
     const Analog::DiodeWithResistorTable* feedbackTable;
-    const PowerOfTen* gainOf;
 
     double sampleRate = 44100.0;
     double subStep = 1.0 / (4.0 * 44100.0);

@@ -96,8 +96,7 @@ double kneeFor (double gain) noexcept
 
 Expander::Expander()
     : feedbackTable (&feedbackPair()),
-      controlTable (&ControlDiode::table()),
-      gainOf (&powerOfTen())
+      controlTable (&ControlDiode::table())
 {
     hardwareSlope();
 }
@@ -232,7 +231,7 @@ forcedinline void Expander::applyReduction (Circuit& c, float g, float& left, fl
         if (g != c.appliedReductionDb)
         {
             c.appliedReductionDb = g;
-            c.gain = (*gainOf) (-0.05f * g);
+            c.gain = powerOfTen (-0.05f * g);
         }
 
         left *= c.gain;

@@ -85,7 +85,6 @@ private:
     // Tables shared by every instance, held here so the per-sample path skips the first-use checks.
     const Analog::DiodeWithResistorTable* feedbackTable;
     const Analog::PathTable* controlTable;
-    const PowerOfTen* gainOf;
 
     float range = 60.0f;
     double sampleRate = 44100.0;

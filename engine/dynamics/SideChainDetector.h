@@ -57,52 +57,33 @@ inline float decibelsOfNormal (float x) noexcept
     return (float) ((double) octave * decibelsPerOctave + ln * decibelsPerNeper);
 }
 
-// 10^x for the gain cells' gains, within an ulp of powf (10, x) and exactly 1 at 0, without a library call:
-// 2^(n / 64) from a table of 64 steps and its exponent, times a short series for the rest (|r| <= ln 2 / 128).
-class PowerOfTen
+// 10^x for the gain cells' gains, within an ulp of powf (10, x) and exactly 1 at 0, without a library call
+// or a table, so that a loop over many of them vectorises: 2^n from the exponent's bits times a series for
+// the rest (|r| <= ln 2 / 2), worked out in double and rounded once.
+inline float powerOfTen (float exponent) noexcept
 {
-public:
-    PowerOfTen()
-    {
-        for (std::size_t j = 0; j < steps.size(); ++j)
-        {
-            const auto step = std::exp2 ((double) j / (double) steps.size());
-            std::memcpy (&steps[j], &step, sizeof (step));
-        }
-    }
+    constexpr double octavesPerDecade = 3.32192809488736234787;
+    constexpr double ln2 = 0.693147180559945309417;
+    // Adding 1.5 * 2^52 rounds to a whole number of octaves, which then sits in the low bits.
+    constexpr double rounder = 6755399441055744.0;
+    constexpr std::int64_t rounderBits = 0x4338000000000000LL;
+    constexpr std::int64_t oneBits = 0x3ff0000000000000LL;
 
-    float operator() (float exponent) const noexcept
-    {
-        constexpr double stepsPerDecade = 64.0 * 3.32192809488736234787;
-        constexpr double nepersPerStep = 0.693147180559945309417 / 64.0;
-        // Adding 1.5 * 2^52 rounds to a whole number of steps, which then sits in the low bits.
-        constexpr double rounder = 6755399441055744.0;
-        constexpr std::uint64_t rounderBits = 0x4338000000000000ULL;
-
-        const auto t = (double) exponent * stepsPerDecade;
-        const auto rounded = t + rounder;
-        std::uint64_t bits;
-        std::memcpy (&bits, &rounded, sizeof (bits));
-        const auto n = (std::int64_t) (bits - rounderBits);
-        const auto r = (t - (rounded - rounder)) * nepersPerStep;
-        const auto r2 = r * r;
-        // exp (r) to the fifth power of r: the next term is under 4e-17.
-        const auto rest = 1.0 + r + r2 * ((1.0 / 2.0 + r * (1.0 / 6.0)) + r2 * (1.0 / 24.0 + r * (1.0 / 120.0)));
-        const auto scaleBits = steps[(std::size_t) (n & 63)] + ((std::uint64_t) (n >> 6) << 52);
-        double scale;
-        std::memcpy (&scale, &scaleBits, sizeof (scale));
-        return (float) (scale * rest);
-    }
-
-private:
-    std::array<std::uint64_t, 64> steps {};
-};
-
-// The shared instance, built on first use.
-inline const PowerOfTen& powerOfTen()
-{
-    static const PowerOfTen p;
-    return p;
+    const auto t = (double) exponent * octavesPerDecade;
+    const auto rounded = t + rounder;
+    std::int64_t bits;
+    std::memcpy (&bits, &rounded, sizeof (bits));
+    const auto r = (t - (rounded - rounder)) * ln2;
+    const auto r2 = r * r;
+    const auto r4 = r2 * r2;
+    // exp (r) to the eleventh power of r: the next term is under 7e-15.
+    const auto rest = ((1.0 + r) + r2 * ((1.0 / 2.0) + r * (1.0 / 6.0)))
+                      + r4 * (((1.0 / 24.0) + r * (1.0 / 120.0)) + r2 * ((1.0 / 720.0) + r * (1.0 / 5040.0))
+                              + r4 * (((1.0 / 40320.0) + r * (1.0 / 362880.0)) + r2 * ((1.0 / 3628800.0) + r * (1.0 / 39916800.0))));
+    const auto scaleBits = oneBits + ((bits - rounderBits) << 52);
+    double scale;
+    std::memcpy (&scale, &scaleBits, sizeof (scale));
+    return (float) (scale * rest);
 }
 
 // The side chains' shared level detector: a 4.7 ms high-pass, then a mean-square envelope per channel,

@@ -258,7 +258,7 @@ TEST (Analog, TableLogarithmMatchesTheLibrary)
 // from -6 to 2.5 (gains of a millionth to about 300), and exactly 1 for no reduction.
 TEST (Analog, PowerOfTenMatchesPowf)
 {
-    const auto& powerOfTen = Voice::powerOfTen();
+    using Voice::powerOfTen;
 
     for (const auto& [low, high] : { std::pair { -6.0f, -1e-7f }, std::pair { 1e-7f, 2.5f } })
     {
