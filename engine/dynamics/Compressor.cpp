@@ -153,6 +153,9 @@ void Compressor::prepare (double newSampleRate)
     slowStep = subStep / slowCapacitance;
     slowKeep = 1.0 - slowStep / slowResistance;
     cellsStep = fastStep + slowStep;
+    fastKeepTwice = fastKeep * fastKeep;
+    slowKeepTwice = slowKeep * slowKeep;
+    keptStep = fastStep * fastKeep + slowStep * slowKeep;
     highPassCoefficient = MeanSquareDetector::highPassFor (newSampleRate);
 
     std::fill (std::begin (circuit.envelope), std::end (circuit.envelope), 0.0f);
@@ -222,28 +225,47 @@ forcedinline double Compressor::stepNetwork (Circuit& c, double drive) const noe
 {
     const auto& charge = *chargeTable;
     const auto& discharge = *dischargeTable;
-    auto fast = c.fastCellVoltage;
-    auto slow = c.slowCellVoltage;
-    auto across = drive - (fast + slow);
 
-    // Unrolled: the loop's own counting would be a fifth of the sub-steps' instructions.
-#pragma GCC unroll 4
-    for (int step = 0; step < 4; ++step)
+    // Only one of the paths conducts at a time; the other carries exactly nothing. On the charging path's
+    // hinted segment the current is its line at the voltage across the paths, and that voltage is the drive
+    // less the cells' voltages, which are what the cells kept of theirs plus what the sub-steps' currents
+    // added. So the line is taken apart over those terms, the newest current last: the next current then
+    // waits on one product, one difference and the limit after the current before, not on the cells' update,
+    // the voltage and the line in turn. The voltage itself still picks the path and the segment.
+    const auto currentFor = [&] (double across, auto&& onSegment)
     {
-        // Only one of the paths conducts at a time; the other carries exactly nothing.
-        const auto i = across > 0.0 ? std::min (pathCurrentLimit, charge.currentNear (across, c.chargeSegment))
-                                    : -std::min (pathCurrentLimit, discharge.currentNear (-across, c.dischargeSegment)) * dischargeShare;
-        // The next voltage across the paths from what the cells keep and what the current adds to both,
-        // so that the next lookup waits on one product and one difference after the current.
-        const auto kept = fast * fastKeep + slow * slowKeep;
-        fast = fast * fastKeep + fastStep * i;
-        slow = slow * slowKeep + slowStep * i;
-        across = (drive - kept) - cellsStep * i;
-    }
+        return across > 0.0 ? std::min (pathCurrentLimit, charge.currentNear (across, c.chargeSegment, onSegment))
+                            : -std::min (pathCurrentLimit, discharge.currentNear (-across, c.dischargeSegment)) * dischargeShare;
+    };
 
-    c.fastCellVoltage = fast;
-    c.slowCellVoltage = slow;
-    return fast + slow;
+    const auto fast0 = c.fastCellVoltage;
+    const auto slow0 = c.slowCellVoltage;
+    const auto cells0 = fast0 + slow0;
+    const auto i0 = currentFor (drive - cells0, [&] (double b, double m) { return (b + m * drive) - m * cells0; });
+
+    const auto kept0 = fast0 * fastKeep + slow0 * slowKeep;
+    const auto fast1 = fast0 * fastKeep + fastStep * i0;
+    const auto slow1 = slow0 * slowKeep + slowStep * i0;
+    const auto i1 = currentFor ((drive - kept0) - cellsStep * i0,
+                                [&] (double b, double m) { return ((b + m * drive) - m * kept0) - (m * cellsStep) * i0; });
+
+    const auto kept1 = fast1 * fastKeep + slow1 * slowKeep;
+    const auto keptTwice0 = fast0 * fastKeepTwice + slow0 * slowKeepTwice;
+    const auto fast2 = fast1 * fastKeep + fastStep * i1;
+    const auto slow2 = slow1 * slowKeep + slowStep * i1;
+    const auto i2 = currentFor ((drive - kept1) - cellsStep * i1, [&] (double b, double m)
+                                { return (((b + m * drive) - m * keptTwice0) - (m * keptStep) * i0) - (m * cellsStep) * i1; });
+
+    const auto kept2 = fast2 * fastKeep + slow2 * slowKeep;
+    const auto keptTwice1 = fast1 * fastKeepTwice + slow1 * slowKeepTwice;
+    const auto fast3 = fast2 * fastKeep + fastStep * i2;
+    const auto slow3 = slow2 * slowKeep + slowStep * i2;
+    const auto i3 = currentFor ((drive - kept2) - cellsStep * i2, [&] (double b, double m)
+                                { return (((b + m * drive) - m * keptTwice1) - (m * keptStep) * i1) - (m * cellsStep) * i2; });
+
+    c.fastCellVoltage = fast3 * fastKeep + fastStep * i3;
+    c.slowCellVoltage = slow3 * slowKeep + slowStep * i3;
+    return c.fastCellVoltage + c.slowCellVoltage;
 }
 
 forcedinline float Compressor::reductionFor (double network, std::size_t& controlSegment) const noexcept

@@ -102,6 +102,11 @@ private:
     double slowKeep = 1.0;
     // Both cells' steps together: what a sub-step's current adds to the voltage across the paths.
     double cellsStep = 1.0;
+    // Two sub-steps at once: the share of each cell's voltage kept, and what the earlier sub-step's
+    // current adds to the voltage across the paths after the later one.
+    double fastKeepTwice = 1.0;
+    double slowKeepTwice = 1.0;
+    double keptStep = 1.0;
     float lastRatio = -1.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> makeup;
     bool makeupStarted = false;
