@@ -42,6 +42,10 @@ public:
     double settledReductionDb (float levelDb) const noexcept;
 
 private:
+    // The tests' plain reference steps the same circuit the straightforward way, to bound what the fast
+    // paths change to rounding.
+    friend struct PlainSideChain;
+
     void settleTimingNetwork() noexcept;
     static const Analog::DiodeWithResistorTable& secondStageFeedback();
 

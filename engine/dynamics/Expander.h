@@ -42,6 +42,10 @@ public:
     static float limitToRange (float reductionDb, float rangeDb) noexcept;
 
 private:
+    // The tests' plain reference steps the same circuit the straightforward way, to bound what the fast
+    // paths change to rounding.
+    friend struct PlainSideChain;
+
     void updateStep() noexcept;
 
     // Everything one sample pair carries over to the next.
