@@ -32,15 +32,15 @@ inline double detectorVolts (float levelDb) noexcept
 inline float decibelsOfNormal (float x) noexcept
 {
     // Subtracting sqrt(1/2)'s bits puts the octave in the top bits and keeps the mantissa's below.
-    constexpr std::int32_t rootHalfBits = 0x3f3504f3;
-    constexpr std::int32_t exponentMask = (std::int32_t) 0xff800000u;
+    constexpr std::uint32_t rootHalfBits = 0x3f3504f3u;
+    constexpr std::uint32_t exponentMask = 0xff800000u;
     constexpr double decibelsPerOctave = 3.0102999566398119521;
     constexpr double decibelsPerNeper = 4.3429448190325182765;
 
-    std::int32_t bits;
+    std::uint32_t bits;
     std::memcpy (&bits, &x, sizeof (bits));
     const auto shifted = bits - rootHalfBits;
-    const auto octave = shifted >> 23;
+    const auto octave = (std::int32_t) shifted >> 23;
     const auto mantissaBits = bits - (shifted & exponentMask);
     float mantissa;
     std::memcpy (&mantissa, &mantissaBits, sizeof (mantissa));
@@ -66,12 +66,12 @@ inline float powerOfTen (float exponent) noexcept
     constexpr double ln2 = 0.693147180559945309417;
     // Adding 1.5 * 2^52 rounds to a whole number of octaves, which then sits in the low bits.
     constexpr double rounder = 6755399441055744.0;
-    constexpr std::int64_t rounderBits = 0x4338000000000000LL;
-    constexpr std::int64_t oneBits = 0x3ff0000000000000LL;
+    constexpr std::uint64_t rounderBits = 0x4338000000000000ULL;
+    constexpr std::uint64_t oneBits = 0x3ff0000000000000ULL;
 
     const auto t = (double) exponent * octavesPerDecade;
     const auto rounded = t + rounder;
-    std::int64_t bits;
+    std::uint64_t bits;
     std::memcpy (&bits, &rounded, sizeof (bits));
     const auto r = (t - (rounded - rounder)) * ln2;
     const auto r2 = r * r;
