@@ -203,6 +203,18 @@ struct PathTable
         return currentAfterMove (voltage, hint);
     }
 
+    // currentNear for a caller that can work out the current on the hinted segment's line sooner from what
+    // the voltage is made of: onSegment (intercept, slope) gives it there, which must differ from the
+    // line at the voltage by rounding only; elsewhere the voltage is looked up as before.
+    template <typename OnSegment>
+    double currentNear (double voltage, std::size_t& hint, OnSegment&& onSegment) const noexcept
+    {
+        if (holds (hint, voltage))
+            return onSegment (intercepts[hint], slopes[hint]);
+
+        return currentAfterMove (voltage, hint);
+    }
+
     std::array<double, size> volts {};
     std::array<double, size> amps {};
 

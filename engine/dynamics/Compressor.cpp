@@ -74,8 +74,7 @@ Compressor::Compressor()
     : chargeTable (&chargePath()),
       dischargeTable (&dischargePath()),
       controlTable (&ControlDiode::table()),
-      feedbackTable (&secondStageFeedback()),
-      gainOf (&powerOfTen())
+      feedbackTable (&secondStageFeedback())
 {
     hardwareSlope();
 }
@@ -154,6 +153,9 @@ void Compressor::prepare (double newSampleRate)
     slowStep = subStep / slowCapacitance;
     slowKeep = 1.0 - slowStep / slowResistance;
     cellsStep = fastStep + slowStep;
+    fastKeepTwice = fastKeep * fastKeep;
+    slowKeepTwice = slowKeep * slowKeep;
+    keptStep = fastStep * fastKeep + slowStep * slowKeep;
     highPassCoefficient = MeanSquareDetector::highPassFor (newSampleRate);
 
     std::fill (std::begin (circuit.envelope), std::end (circuit.envelope), 0.0f);
@@ -223,28 +225,47 @@ forcedinline double Compressor::stepNetwork (Circuit& c, double drive) const noe
 {
     const auto& charge = *chargeTable;
     const auto& discharge = *dischargeTable;
-    auto fast = c.fastCellVoltage;
-    auto slow = c.slowCellVoltage;
-    auto across = drive - (fast + slow);
 
-    // Unrolled: the loop's own counting would be a fifth of the sub-steps' instructions.
-#pragma GCC unroll 4
-    for (int step = 0; step < 4; ++step)
+    // Only one of the paths conducts at a time; the other carries exactly nothing. On the charging path's
+    // hinted segment the current is its line at the voltage across the paths, and that voltage is the drive
+    // less the cells' voltages, which are what the cells kept of theirs plus what the sub-steps' currents
+    // added. So the line is taken apart over those terms, the newest current last: the next current then
+    // waits on one product, one difference and the limit after the current before, not on the cells' update,
+    // the voltage and the line in turn. The voltage itself still picks the path and the segment.
+    const auto currentFor = [&] (double across, auto&& onSegment)
     {
-        // Only one of the paths conducts at a time; the other carries exactly nothing.
-        const auto i = across > 0.0 ? std::min (pathCurrentLimit, charge.currentNear (across, c.chargeSegment))
-                                    : -std::min (pathCurrentLimit, discharge.currentNear (-across, c.dischargeSegment)) * dischargeShare;
-        // The next voltage across the paths from what the cells keep and what the current adds to both,
-        // so that the next lookup waits on one product and one difference after the current.
-        const auto kept = fast * fastKeep + slow * slowKeep;
-        fast = fast * fastKeep + fastStep * i;
-        slow = slow * slowKeep + slowStep * i;
-        across = (drive - kept) - cellsStep * i;
-    }
+        return across > 0.0 ? std::min (pathCurrentLimit, charge.currentNear (across, c.chargeSegment, onSegment))
+                            : -std::min (pathCurrentLimit, discharge.currentNear (-across, c.dischargeSegment)) * dischargeShare;
+    };
 
-    c.fastCellVoltage = fast;
-    c.slowCellVoltage = slow;
-    return fast + slow;
+    const auto fast0 = c.fastCellVoltage;
+    const auto slow0 = c.slowCellVoltage;
+    const auto cells0 = fast0 + slow0;
+    const auto i0 = currentFor (drive - cells0, [&] (double b, double m) { return (b + m * drive) - m * cells0; });
+
+    const auto kept0 = fast0 * fastKeep + slow0 * slowKeep;
+    const auto fast1 = fast0 * fastKeep + fastStep * i0;
+    const auto slow1 = slow0 * slowKeep + slowStep * i0;
+    const auto i1 = currentFor ((drive - kept0) - cellsStep * i0,
+                                [&] (double b, double m) { return ((b + m * drive) - m * kept0) - (m * cellsStep) * i0; });
+
+    const auto kept1 = fast1 * fastKeep + slow1 * slowKeep;
+    const auto keptTwice0 = fast0 * fastKeepTwice + slow0 * slowKeepTwice;
+    const auto fast2 = fast1 * fastKeep + fastStep * i1;
+    const auto slow2 = slow1 * slowKeep + slowStep * i1;
+    const auto i2 = currentFor ((drive - kept1) - cellsStep * i1, [&] (double b, double m)
+                                { return (((b + m * drive) - m * keptTwice0) - (m * keptStep) * i0) - (m * cellsStep) * i1; });
+
+    const auto kept2 = fast2 * fastKeep + slow2 * slowKeep;
+    const auto keptTwice1 = fast1 * fastKeepTwice + slow1 * slowKeepTwice;
+    const auto fast3 = fast2 * fastKeep + fastStep * i2;
+    const auto slow3 = slow2 * slowKeep + slowStep * i2;
+    const auto i3 = currentFor ((drive - kept2) - cellsStep * i2, [&] (double b, double m)
+                                { return (((b + m * drive) - m * keptTwice1) - (m * keptStep) * i1) - (m * cellsStep) * i2; });
+
+    c.fastCellVoltage = fast3 * fastKeep + fastStep * i3;
+    c.slowCellVoltage = slow3 * slowKeep + slowStep * i3;
+    return c.fastCellVoltage + c.slowCellVoltage;
 }
 
 forcedinline float Compressor::reductionFor (double network, std::size_t& controlSegment) const noexcept
@@ -252,17 +273,32 @@ forcedinline float Compressor::reductionFor (double network, std::size_t& contro
     return (float) ControlDiode::reductionDb (*controlTable, network * controlGain, controlSegment);
 }
 
+forcedinline float Compressor::gainExponent (float makeupDb, float reduction) noexcept
+{
+    return (makeupDb - reduction) * 0.05f;
+}
+
 forcedinline float Compressor::gainFor (Circuit& c, float makeupDb, float reduction) const noexcept
 {
-    const auto exponent = (makeupDb - reduction) * 0.05f;
+    const auto exponent = gainExponent (makeupDb, reduction);
 
     if (exponent != c.gainExponent)
     {
         c.gainExponent = exponent;
-        c.gain = (*gainOf) (exponent);
+        c.gain = powerOfTen (exponent);
     }
 
     return c.gain;
+}
+
+void Compressor::applyGains (const float* exponents, float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto gain = powerOfTen (exponents[i]);
+        left[i] *= gain;
+        right[i] *= gain;
+    }
 }
 
 forcedinline float Compressor::processPair (Circuit& c, float makeupDb, float& left, float& right) const noexcept
@@ -289,14 +325,20 @@ double Compressor::settledReductionDb (float levelDb) const noexcept
 float Compressor::processBlock (float* left, float* right, int numSamples) noexcept
 {
     // Every sample's work is one long dependent chain, of which only the detector and the timing network
-    // carry over to the next sample. So the three parts of a sample run in the same loop but on different
-    // samples: the detector and the second stage ahead, the network behind them, and the reduction and the
-    // gain behind that, each part on values the loop finished a few samples before. The processor then
-    // overlaps the network's chain with the independent work around it.
+    // carry over to the next sample. So the parts of a sample run in the same loop but on different
+    // samples: the detector a stretch ahead, so that the logarithms of a whole stretch are worked out side
+    // by side; the second stage on the levels of the stretch; the network behind it, and the reduction
+    // behind that, each part on values the loop finished a few samples before. The processor then overlaps
+    // the network's chain with the independent work around it. The gains, which move with nearly every
+    // sample, are then worked out and applied side by side once a stretch's reductions are in.
+    constexpr int stretch = 32;
     constexpr int lag = 4;
     constexpr int ringSize = 8;
     constexpr int ringMask = ringSize - 1;
-    static_assert (ringSize > lag);
+    static_assert (ringSize > lag && (stretch & (stretch - 1)) == 0);
+    float meanSquares[stretch];
+    float levels[stretch];
+    float exponents[stretch];
     double drives[ringSize];
     double networks[ringSize];
 
@@ -305,11 +347,25 @@ float Compressor::processBlock (float* left, float* right, int numSamples) noexc
     const auto smoothing = makeup.isSmoothing();
     const auto makeupTarget = makeup.getTargetValue();
 
+    for (int t = 0; t < std::min (stretch, numSamples); ++t)
+        meanSquares[t] = MeanSquareDetector::meanSquare (left[t], right[t], highPassCoefficient, envelopeCoefficient,
+                                                         c.envelope, c.highPassIn, c.highPassOut);
+
     for (int t = 0; t < numSamples + 2 * lag; ++t)
     {
         if (t < numSamples)
-            drives[t & ringMask] = driveFor (MeanSquareDetector::levelDb (left[t], right[t], highPassCoefficient, envelopeCoefficient,
-                                                                          c.envelope, c.highPassIn, c.highPassOut));
+        {
+            const auto i = t & (stretch - 1);
+
+            if (i == 0)
+                MeanSquareDetector::decibels (meanSquares, levels, std::min (stretch, numSamples - t));
+
+            if (const auto ahead = t + stretch; ahead < numSamples)
+                meanSquares[i] = MeanSquareDetector::meanSquare (left[ahead], right[ahead], highPassCoefficient, envelopeCoefficient,
+                                                                 c.envelope, c.highPassIn, c.highPassOut);
+
+            drives[t & ringMask] = driveFor (levels[i]);
+        }
 
         if (const auto u = t - lag; u >= 0 && u < numSamples)
             networks[u & ringMask] = stepNetwork (c, drives[u & ringMask]);
@@ -318,9 +374,11 @@ float Compressor::processBlock (float* left, float* right, int numSamples) noexc
         {
             const auto g = reductionFor (networks[w & ringMask], c.controlSegment);
             largest = std::max (largest, g);
-            const auto gain = gainFor (c, smoothing ? makeup.getNextValue() : makeupTarget, g);
-            left[w] *= gain;
-            right[w] *= gain;
+            const auto i = w & (stretch - 1);
+            exponents[i] = gainExponent (smoothing ? makeup.getNextValue() : makeupTarget, g);
+
+            if (i == stretch - 1 || w == numSamples - 1)
+                applyGains (exponents, left + (w - i), right + (w - i), i + 1);
         }
     }
 

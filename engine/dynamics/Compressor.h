@@ -42,6 +42,10 @@ public:
     double settledReductionDb (float levelDb) const noexcept;
 
 private:
+    // The tests' plain reference steps the same circuit the straightforward way, to bound what the fast
+    // paths change to rounding.
+    friend struct PlainSideChain;
+
     void settleTimingNetwork() noexcept;
     static const Analog::DiodeWithResistorTable& secondStageFeedback();
 
@@ -57,7 +61,8 @@ private:
         std::size_t chargeSegment = 1;
         std::size_t dischargeSegment = 1;
         std::size_t controlSegment = 1;
-        // The last exponent of the output gain and its power of ten: the gain is only recomputed when it moves.
+        // The last exponent of the output gain and its power of ten: a sample pair only recomputes the gain
+        // when it moves.
         float gainExponent = 0.0f;
         float gain = 1.0f;
     };
@@ -69,6 +74,9 @@ private:
     double stepNetwork (Circuit& c, double drive) const noexcept;
     float reductionFor (double network, std::size_t& controlSegment) const noexcept;
     float gainFor (Circuit& c, float makeupDb, float reduction) const noexcept;
+    static float gainExponent (float makeupDb, float reduction) noexcept;
+    // The gains of a run of exponents applied side by side, for a block whose gains move with every sample.
+    static void applyGains (const float* exponents, float* left, float* right, int numSamples) noexcept;
     float processPair (Circuit& c, float makeupDb, float& left, float& right) const noexcept;
 
     // Tables shared by every instance, held here so the per-sample path skips the first-use checks.
@@ -76,7 +84,6 @@ private:
     const Analog::PathTable* dischargeTable;
     const Analog::PathTable* controlTable;
     const Analog::DiodeWithResistorTable* feedbackTable;
-    const PowerOfTen* gainOf;
 
     double sampleRate = 44100.0;
     double subStep = 1.0 / (4.0 * 44100.0);
@@ -99,6 +106,11 @@ private:
     double slowKeep = 1.0;
     // Both cells' steps together: what a sub-step's current adds to the voltage across the paths.
     double cellsStep = 1.0;
+    // Two sub-steps at once: the share of each cell's voltage kept, and what the earlier sub-step's
+    // current adds to the voltage across the paths after the later one.
+    double fastKeepTwice = 1.0;
+    double slowKeepTwice = 1.0;
+    double keptStep = 1.0;
     float lastRatio = -1.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> makeup;
     bool makeupStarted = false;

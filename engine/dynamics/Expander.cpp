@@ -96,8 +96,7 @@ double kneeFor (double gain) noexcept
 
 Expander::Expander()
     : feedbackTable (&feedbackPair()),
-      controlTable (&ControlDiode::table()),
-      gainOf (&powerOfTen())
+      controlTable (&ControlDiode::table())
 {
     hardwareSlope();
 }
@@ -232,7 +231,7 @@ forcedinline void Expander::applyReduction (Circuit& c, float g, float& left, fl
         if (g != c.appliedReductionDb)
         {
             c.appliedReductionDb = g;
-            c.gain = (*gainOf) (-0.05f * g);
+            c.gain = powerOfTen (-0.05f * g);
         }
 
         left *= c.gain;
@@ -261,40 +260,54 @@ double Expander::settledReductionDb (float levelDb) const noexcept
 
 float Expander::processBlock (float* left, float* right, int numSamples) noexcept
 {
-    // Each stretch goes through the per-pair steps one step at a time, so that only the detector and the
-    // circuit's voltages wait on the sample before; the logarithms, the first stage, the reductions and
-    // the gains of a stretch are worked out side by side.
-    constexpr int stretch = 64;
-    float level[stretch];
-    double voltage[stretch];
-    float reduction[stretch];
+    // Every sample's work is one long dependent chain, of which only the detector's envelope, the speed-up
+    // network and the hold and bleed capacitors carry over to the next sample. So the parts of a sample run
+    // in the same loop but on different samples, as in the compressor: the detector a stretch ahead, so
+    // that the logarithms of a whole stretch are worked out side by side; the first stage on the levels of
+    // the stretch; the hold network a few samples behind it; the reduction and the gain behind that. The
+    // processor then overlaps the carried chains with each other and with the independent work around them.
+    constexpr int stretch = 32;
+    constexpr int lag = 4;
+    constexpr int ringSize = 8;
+    constexpr int ringMask = ringSize - 1;
+    static_assert (ringSize > lag && (stretch & (stretch - 1)) == 0);
+    float meanSquares[stretch];
+    float levels[stretch];
+    double stages[ringSize];
+    double helds[ringSize];
 
     auto c = circuit;
     auto largest = 0.0f;
 
-    for (int start = 0; start < numSamples; start += stretch)
+    for (int t = 0; t < std::min (stretch, numSamples); ++t)
+        meanSquares[t] = MeanSquareDetector::meanSquare (left[t], right[t], highPassCoefficient, envelopeCoefficient,
+                                                         c.envelope, c.highPassIn, c.highPassOut);
+
+    for (int t = 0; t < numSamples + 2 * lag; ++t)
     {
-        const auto n = std::min (stretch, numSamples - start);
-        auto* l = left + start;
-        auto* r = right + start;
-
-        MeanSquareDetector::meanSquares (l, r, n, highPassCoefficient, envelopeCoefficient, c.envelope,
-                                         c.highPassIn, c.highPassOut, level);
-
-        for (int i = 0; i < n; ++i)
-            voltage[i] = firstStageFor (c, MeanSquareDetector::decibels (level[i]));
-
-        for (int i = 0; i < n; ++i)
-            voltage[i] = holdFor (c, voltage[i]);
-
-        for (int i = 0; i < n; ++i)
+        if (t < numSamples)
         {
-            reduction[i] = reductionFor (voltage[i], c.controlSegment);
-            largest = std::max (largest, reduction[i]);
+            const auto i = t & (stretch - 1);
+
+            if (i == 0)
+                MeanSquareDetector::decibels (meanSquares, levels, std::min (stretch, numSamples - t));
+
+            if (const auto ahead = t + stretch; ahead < numSamples)
+                meanSquares[i] = MeanSquareDetector::meanSquare (left[ahead], right[ahead], highPassCoefficient, envelopeCoefficient,
+                                                                 c.envelope, c.highPassIn, c.highPassOut);
+
+            stages[t & ringMask] = firstStageFor (c, levels[i]);
         }
 
-        for (int i = 0; i < n; ++i)
-            applyReduction (c, reduction[i], l[i], r[i]);
+        if (const auto u = t - lag; u >= 0 && u < numSamples)
+            helds[u & ringMask] = holdFor (c, stages[u & ringMask]);
+
+        if (const auto w = t - 2 * lag; w >= 0)
+        {
+            const auto g = reductionFor (helds[w & ringMask], c.controlSegment);
+            largest = std::max (largest, g);
+            applyReduction (c, g, left[w], right[w]);
+        }
     }
 
     circuit = c;

@@ -42,6 +42,10 @@ public:
     static float limitToRange (float reductionDb, float rangeDb) noexcept;
 
 private:
+    // The tests' plain reference steps the same circuit the straightforward way, to bound what the fast
+    // paths change to rounding.
+    friend struct PlainSideChain;
+
     void updateStep() noexcept;
 
     // Everything one sample pair carries over to the next.
@@ -85,7 +89,6 @@ private:
     // Tables shared by every instance, held here so the per-sample path skips the first-use checks.
     const Analog::DiodeWithResistorTable* feedbackTable;
     const Analog::PathTable* controlTable;
-    const PowerOfTen* gainOf;
 
     float range = 60.0f;
     double sampleRate = 44100.0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace Voice
 {
@@ -24,76 +25,65 @@ inline double detectorVolts (float levelDb) noexcept
     return (double) (levelDb + detectorOffsetDb) * detectorVoltsPerDb;
 }
 
-// log10f worked out as the maths library does it (the octave from the exponent, the mantissa's log by
-// logf, both scaled in two parts), so the result is the same bit for bit without the library's wrappers.
-inline float detectorLog10 (float x) noexcept
+// 10 log10 (x) in dB for a positive normal float, branch-free so that a loop over many of them vectorises:
+// the octave from the exponent with the mantissa scaled into [sqrt(1/2), sqrt(2)), whose natural log is
+// the series of atanh in double. Rounded once to float, the result is the correctly rounded one all but
+// for a rare tie, so it differs from 10 * log10f by at most a unit or two in the last place.
+inline float decibelsOfNormal (float x) noexcept
 {
-    constexpr float log10Of2High = 3.0102920532e-01f;
-    constexpr float log10Of2Low = 7.9034151668e-07f;
-    constexpr float log10OfE = 4.3429449201e-01f;
+    // Subtracting sqrt(1/2)'s bits puts the octave in the top bits and keeps the mantissa's below.
+    constexpr std::uint32_t rootHalfBits = 0x3f3504f3u;
+    constexpr std::uint32_t exponentMask = 0xff800000u;
+    constexpr double decibelsPerOctave = 3.0102999566398119521;
+    constexpr double decibelsPerNeper = 4.3429448190325182765;
 
-    std::int32_t bits;
+    std::uint32_t bits;
     std::memcpy (&bits, &x, sizeof (bits));
-
-    if (! (bits >= 0x00800000 && bits < 0x7f800000))
-        return std::log10 (x);
-
-    const auto octave = (bits >> 23) - 127;
-    const auto below = (std::int32_t) (((std::uint32_t) octave & 0x80000000u) >> 31);
-    bits = (bits & 0x007fffff) | ((0x7f - below) << 23);
+    const auto shifted = bits - rootHalfBits;
+    const auto octave = (std::int32_t) shifted >> 23;
+    const auto mantissaBits = bits - (shifted & exponentMask);
     float mantissa;
-    std::memcpy (&mantissa, &bits, sizeof (mantissa));
-    const auto y = (float) (octave + below);
-    const auto z = y * log10Of2Low + log10OfE * std::log (mantissa);
-    return z + y * log10Of2High;
+    std::memcpy (&mantissa, &mantissaBits, sizeof (mantissa));
+
+    // mantissa - 1 is exact in float; ln (1 + f) = 2 atanh (f / (2 + f)), |s| <= 0.172: the next term
+    // is under 3e-15 of the sum.
+    const auto f = (double) (mantissa - 1.0f);
+    const auto s = f / (2.0 + f);
+    const auto s2 = s * s;
+    const auto s4 = s2 * s2;
+    const auto tail = ((1.0 / 3.0) + s2 * (1.0 / 5.0)) + s4 * ((1.0 / 7.0) + s2 * (1.0 / 9.0))
+                      + (s4 * s4) * (((1.0 / 11.0) + s2 * (1.0 / 13.0)) + s4 * ((1.0 / 15.0) + s2 * (1.0 / 17.0)));
+    const auto ln = 2.0 * s + 2.0 * s * (s2 * tail);
+    return (float) ((double) octave * decibelsPerOctave + ln * decibelsPerNeper);
 }
 
-// 10^x for the gain cells' gains, within an ulp of powf (10, x) and exactly 1 at 0, without a library call:
-// 2^(n / 64) from a table of 64 steps and its exponent, times a short series for the rest (|r| <= ln 2 / 128).
-class PowerOfTen
+// 10^x for the gain cells' gains, within an ulp of powf (10, x) and exactly 1 at 0, without a library call
+// or a table, so that a loop over many of them vectorises: 2^n from the exponent's bits times a series for
+// the rest (|r| <= ln 2 / 2), worked out in double and rounded once.
+inline float powerOfTen (float exponent) noexcept
 {
-public:
-    PowerOfTen()
-    {
-        for (std::size_t j = 0; j < steps.size(); ++j)
-        {
-            const auto step = std::exp2 ((double) j / (double) steps.size());
-            std::memcpy (&steps[j], &step, sizeof (step));
-        }
-    }
+    constexpr double octavesPerDecade = 3.32192809488736234787;
+    constexpr double ln2 = 0.693147180559945309417;
+    // Adding 1.5 * 2^52 rounds to a whole number of octaves, which then sits in the low bits.
+    constexpr double rounder = 6755399441055744.0;
+    constexpr std::uint64_t rounderBits = 0x4338000000000000ULL;
+    constexpr std::uint64_t oneBits = 0x3ff0000000000000ULL;
 
-    float operator() (float exponent) const noexcept
-    {
-        constexpr double stepsPerDecade = 64.0 * 3.32192809488736234787;
-        constexpr double nepersPerStep = 0.693147180559945309417 / 64.0;
-        // Adding 1.5 * 2^52 rounds to a whole number of steps, which then sits in the low bits.
-        constexpr double rounder = 6755399441055744.0;
-        constexpr std::uint64_t rounderBits = 0x4338000000000000ULL;
-
-        const auto t = (double) exponent * stepsPerDecade;
-        const auto rounded = t + rounder;
-        std::uint64_t bits;
-        std::memcpy (&bits, &rounded, sizeof (bits));
-        const auto n = (std::int64_t) (bits - rounderBits);
-        const auto r = (t - (rounded - rounder)) * nepersPerStep;
-        const auto r2 = r * r;
-        // exp (r) to the fifth power of r: the next term is under 4e-17.
-        const auto rest = 1.0 + r + r2 * ((1.0 / 2.0 + r * (1.0 / 6.0)) + r2 * (1.0 / 24.0 + r * (1.0 / 120.0)));
-        const auto scaleBits = steps[(std::size_t) (n & 63)] + ((std::uint64_t) (n >> 6) << 52);
-        double scale;
-        std::memcpy (&scale, &scaleBits, sizeof (scale));
-        return (float) (scale * rest);
-    }
-
-private:
-    std::array<std::uint64_t, 64> steps {};
-};
-
-// The shared instance, built on first use.
-inline const PowerOfTen& powerOfTen()
-{
-    static const PowerOfTen p;
-    return p;
+    const auto t = (double) exponent * octavesPerDecade;
+    const auto rounded = t + rounder;
+    std::uint64_t bits;
+    std::memcpy (&bits, &rounded, sizeof (bits));
+    const auto r = (t - (rounded - rounder)) * ln2;
+    const auto r2 = r * r;
+    const auto r4 = r2 * r2;
+    // exp (r) to the eleventh power of r: the next term is under 7e-15.
+    const auto rest = ((1.0 + r) + r2 * ((1.0 / 2.0) + r * (1.0 / 6.0)))
+                      + r4 * (((1.0 / 24.0) + r * (1.0 / 120.0)) + r2 * ((1.0 / 720.0) + r * (1.0 / 5040.0))
+                              + r4 * (((1.0 / 40320.0) + r * (1.0 / 362880.0)) + r2 * ((1.0 / 3628800.0) + r * (1.0 / 39916800.0))));
+    const auto scaleBits = oneBits + ((bits - rounderBits) << 52);
+    double scale;
+    std::memcpy (&scale, &scaleBits, sizeof (scale));
+    return (float) (scale * rest);
 }
 
 // The side chains' shared level detector: a 4.7 ms high-pass, then a mean-square envelope per channel,
@@ -126,10 +116,32 @@ struct MeanSquareDetector
         return std::max (std::max (envelope[0], envelope[1]), detectorFloor);
     }
 
-    // A mean square in dB.
+    // Whether a mean square is a positive normal float, which decibelsOfNormal takes; NaN is not.
+    static bool isNormal (float meanSquare) noexcept
+    {
+        return (meanSquare >= std::numeric_limits<float>::min()) & (meanSquare <= std::numeric_limits<float>::max());
+    }
+
+    // A mean square in dB. Zero, subnormals, infinity and NaN are left to the library.
     static float decibels (float meanSquare) noexcept
     {
-        return 10.0f * detectorLog10 (meanSquare);
+        return isNormal (meanSquare) ? decibelsOfNormal (meanSquare) : 10.0f * std::log10 (meanSquare);
+    }
+
+    // decibels over a run of mean squares: all of them side by side, then the rare odd one again.
+    static void decibels (const float* meanSquares, float* levels, int numSamples) noexcept
+    {
+        int odd = 0;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            odd |= isNormal (meanSquares[i]) ? 0 : 1;
+            levels[i] = decibelsOfNormal (meanSquares[i]);
+        }
+
+        if (odd != 0)
+            for (int i = 0; i < numSamples; ++i)
+                levels[i] = decibels (meanSquares[i]);
     }
 
     // Returns the level in dB of the louder channel's envelope.

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -177,19 +178,51 @@ TEST (Analog, PathTableInterceptFormMatchesTheLookup)
     }
 }
 
-// The detector's and the diode tables' logarithms are worked out without library calls; the detector's
-// must give log10f's result bit for bit, the tables' must stay within a few units of the last place.
+// The detector's decibels and the diode tables' logarithms are worked out without library calls. The
+// detector's, rounded once from double, must be the correctly rounded 10 log10 over the floats' whole
+// normal range (so within a unit or two of the library's 10 * log10f, itself rounded twice), the run form
+// must give the single form's values, odd values included; the tables' must stay within a few units of
+// the last place.
 TEST (Analog, InlineLogarithmsMatchTheLibrary)
 {
+    using Detector = Voice::MeanSquareDetector;
+
     for (auto bits = (std::uint32_t) 0x00800000; bits < 0x7f800000u; bits += 4099)
     {
         float x;
         std::memcpy (&x, &bits, sizeof (x));
-        ASSERT_EQ (Voice::detectorLog10 (x), std::log10 (x)) << x;
+        const auto decibels = Detector::decibels (x);
+        ASSERT_EQ (decibels, (float) (10.0 * std::log10 ((double) x))) << x;
+
+        const auto library = 10.0f * std::log10 (x);
+        ASSERT_LE (std::abs (decibels - library), 2.0f * (std::nextafter (std::abs (library), 1e9f) - std::abs (library))) << x;
     }
 
-    EXPECT_EQ (Voice::detectorLog10 (Voice::detectorFloor), std::log10 (Voice::detectorFloor));
-    EXPECT_TRUE (std::isnan (Voice::detectorLog10 (std::numeric_limits<float>::quiet_NaN())));
+    for (const auto x : { Voice::detectorFloor, std::numeric_limits<float>::min(), 1.0f, 0.5f, 0.70710677f, 0.70710683f,
+                          1.4142135f, 1.4142137f, 2.0f, std::numeric_limits<float>::max() })
+        EXPECT_EQ (Detector::decibels (x), (float) (10.0 * std::log10 ((double) x))) << x;
+
+    EXPECT_EQ (Detector::decibels (1.0f), 0.0f);
+
+    const float run[] { 1e-3f, 0.0f, 1e-40f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                        0.25f, -1.0f, Voice::detectorFloor, 3.0f };
+    float levels[std::size (run)];
+    Detector::decibels (run, levels, (int) std::size (run));
+
+    for (size_t i = 0; i < std::size (run); ++i)
+    {
+        const auto expected = std::isnormal (run[i]) && run[i] > 0.0f ? (float) (10.0 * std::log10 ((double) run[i]))
+                                                                        : 10.0f * std::log10 (run[i]);
+        if (std::isnan (expected))
+        {
+            EXPECT_TRUE (std::isnan (levels[i]) && std::isnan (Detector::decibels (run[i]))) << run[i];
+        }
+        else
+        {
+            EXPECT_EQ (levels[i], expected) << run[i];
+            EXPECT_EQ (Detector::decibels (run[i]), expected) << run[i];
+        }
+    }
 
     for (auto x = 1e-20; x < 1e20; x *= 1.000123)
         ASSERT_NEAR (Analog::log10Positive (x), std::log10 (x), 1e-15 * std::max (1.0, std::abs (std::log10 (x)))) << x;
@@ -225,7 +258,7 @@ TEST (Analog, TableLogarithmMatchesTheLibrary)
 // from -6 to 2.5 (gains of a millionth to about 300), and exactly 1 for no reduction.
 TEST (Analog, PowerOfTenMatchesPowf)
 {
-    const auto& powerOfTen = Voice::powerOfTen();
+    using Voice::powerOfTen;
 
     for (const auto& [low, high] : { std::pair { -6.0f, -1e-7f }, std::pair { 1e-7f, 2.5f } })
     {

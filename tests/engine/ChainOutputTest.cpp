@@ -111,18 +111,18 @@ std::vector<Case> cases()
                                       { "outputLevel", -2.0f }, { "loudnessOn", 1.0f } };
 
     return {
-        { "application at its defaults", &Builds::application, 48000.0, 512, 2, {}, {}, false, 0xc764a749b5dc5fceull },
-        { "application, every stage busy", &Builds::application, 44100.0, 333, 2, busy, {}, false, 0x5a72e50ff99b6bf5ull },
-        { "application, every stage busy, pair by pair", &Builds::application, 44100.0, 333, 2, busy, {}, true, 0x5a72e50ff99b6bf5ull },
-        { "application, moves while playing", &Builds::application, 48000.0, 256, 2, busy, moves, false, 0xaf1c58e0abfaf51eull },
+        { "application at its defaults", &Builds::application, 48000.0, 512, 2, {}, {}, false, 0xd7ed96e0aa3f877full },
+        { "application, every stage busy", &Builds::application, 44100.0, 333, 2, busy, {}, false, 0x8449170ecb24c5f6ull },
+        { "application, every stage busy, pair by pair", &Builds::application, 44100.0, 333, 2, busy, {}, true, 0x8449170ecb24c5f6ull },
+        { "application, moves while playing", &Builds::application, 48000.0, 256, 2, busy, moves, false, 0x4f8e24ae094d8bf3ull },
         { "application, mono, solid state, measured loudness", &Builds::application, 96000.0, 1024, 1,
           { { "inputColour", 2.0f }, { "inputDrive", 90.0f }, { "loudnessOn", 1.0f }, { "loudnessMode", 1.0f },
-            { "loudnessCeiling", 1.0f }, { "loudnessTarget", 3.0f } }, {}, false, 0xeba849249b66d911ull },
+            { "loudnessCeiling", 1.0f }, { "loudnessTarget", 3.0f } }, {}, false, 0xb8accc5453ce9cf9ull },
         { "EQ plug-in", &Builds::eq, 48000.0, 480, 2, { { "eqMidGain", 8.0f }, { "eqHighPass", 1.0f } }, {}, false, 0x47b8a9fbb6d8daceull },
         { "De-Esser plug-in", &Builds::deEsser, 48000.0, 480, 2, { { "deEsserListen", 1.0f } }, {}, false, 0x6772a9c30331ee2bull },
         { "Limiter plug-in", &Builds::limiter, 48000.0, 480, 2, { { "limiterThreshold", -20.0f } }, {}, false, 0x00eaf4bfd201abfdull },
         { "Input plug-in", &Builds::input, 48000.0, 480, 2, { { "inputColour", 1.0f }, { "inputClarify", 100.0f } }, {}, false, 0xe9281aa3fbcc6e90ull },
-        { "Compressor plug-in", &Builds::compressor, 48000.0, 480, 2, { { "compressorThreshold", -35.0f } }, {}, false, 0x2719d593b5f69bc8ull },
+        { "Compressor plug-in", &Builds::compressor, 48000.0, 480, 2, { { "compressorThreshold", -35.0f } }, {}, false, 0x09eac15f2b7002eeull },
         { "Expander plug-in", &Builds::expander, 48000.0, 480, 2, { { "expanderThreshold", -30.0f } }, {}, false, 0xfd5bfff02bd63c8cull },
         { "Loudness plug-in", &Builds::loudness, 48000.0, 480, 2, { { "loudnessOn", 1.0f } }, {}, false, 0x659f5be7de70a536ull },
     };
