@@ -17,6 +17,12 @@
 #include <memory>
 #include <vector>
 
+// JUCE's own message pump (runDispatchLoopUntil() is compiled out: modal loops are off).
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -151,6 +157,18 @@ bool setPeerSwitch (juce::AudioPluginInstance& instance, const char* nameContain
     }
 
     return false;
+}
+
+// Runs the message thread for a while, as a host's own does between audio callbacks: JUCE's LV2
+// host hands each plug-in's output events to a queue that a 60 Hz timer there empties, and a
+// queue never emptied grows, and costs, without end.
+void runMessageThread (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
 }
 
 struct Contender
@@ -295,8 +313,12 @@ int main (int argc, char* argv[])
         timeRound (contender, source, 50);
 
     for (int round = 0; round < rounds; ++round)
+    {
+        runMessageThread (20);
+
         for (auto& contender : contenders)
             contender.best = std::min (contender.best, timeRound (contender, source, blocks));
+    }
 
     std::printf ("\nns per stereo frame, fastest of %d rounds of %d blocks (48 kHz, %d-sample blocks, pink noise -20 dBFS RMS)\n\n",
                  rounds, blocks, blockSize);
