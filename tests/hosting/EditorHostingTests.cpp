@@ -187,7 +187,7 @@ TEST_P (HostedEditor, OpensItsOwnEditorAtItsSizeInAWindow)
 
     EXPECT_EQ (bottomOf (picture), 0x0f1012u) << "the plug-in's editor never painted its window";
 
-    editor.reset();
+    closeEditor (editor);
     pumpMessages (50);
 }
 
@@ -210,7 +210,7 @@ TEST_P (HostedEditor, OpeningAndClosingTheEditorLeavesTheSoundAlone)
 
         if (block == 40 || block == 100)
         {
-            editor.reset();
+            closeEditor (editor);
             pumpMessages (30);
         }
     });

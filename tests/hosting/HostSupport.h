@@ -89,6 +89,19 @@ inline void pumpMessages (int milliseconds)
             juce::Thread::sleep (1);
 }
 
+// Closes a hosted editor once everything waiting on the message queue has run. JUCE 7.0.5's
+// XEmbedComponent, which frames an LV2 plug-in's window in JUCE's host, answers some X events with
+// an asynchronous call on itself; one still waiting when the editor goes would run on a deleted
+// object (seen on a loaded machine). Events that come later find the frame gone and are dropped.
+inline void closeEditor (std::unique_ptr<juce::AudioProcessorEditor>& editor)
+{
+    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+
+    editor.reset();
+}
+
 template <typename Condition>
 inline void pumpMessagesUntil (Condition&& condition, int milliseconds)
 {
