@@ -28,6 +28,10 @@ public:
     LoudnessUI::TargetList list;
 };
 
+// Real input reaches the window in its own time: at the start of a full test run, with every test
+// program starting at once, a click has taken over 2 s to arrive.
+constexpr int inputArrives = 6000;
+
 bool waitFor (const std::function<bool()>& condition, int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
@@ -93,7 +97,7 @@ TEST_F (TargetListInWindow, ClickTypeAndHover)
     uitest::GestureRecorder targetEvents (*processor->apvts.getParameter ("loudnessTarget"));
 
     clickAt ({ 40, 62 });
-    ASSERT_TRUE (waitFor ([&] { return target() == 2; }, 2000));
+    ASSERT_TRUE (waitFor ([&] { return target() == 2; }, inputArrives));
     EXPECT_EQ (targetEvents.events, (uitest::Events { "begin", "value 2", "end" }));
 
     // The selected row again: nothing.
@@ -104,20 +108,20 @@ TEST_F (TargetListInWindow, ClickTypeAndHover)
     moveTo ({ 40, 37 });
     const auto faint = qvl::style::colours::panel.overlaidWith (juce::Colours::white.withAlpha ((juce::uint8) 0x0F));
     // The pointer's move reaches the list in its own time on a loaded machine.
-    EXPECT_TRUE (waitFor ([&] { return (bool) uitest::hasColourAt (content->createComponentSnapshot ({ 0, 0, 132, 125 }), 6, 37, faint, 2); }, 2000));
+    EXPECT_TRUE (waitFor ([&] { return (bool) uitest::hasColourAt (content->createComponentSnapshot ({ 0, 0, 132, 125 }), 6, 37, faint, 2); }, inputArrives));
     const auto hovered = content->createComponentSnapshot ({ 0, 0, 132, 125 });
     EXPECT_TRUE (uitest::hasColourAt (hovered, 6, 37, faint, 2));
     EXPECT_TRUE (uitest::hasColourAt (hovered, 6, 12, qvl::style::colours::panel, 2));
 
     // One click on the custom number selects CUSTOM and opens the editor; typing sets the value.
     clickAt ({ 100, 112 });
-    ASSERT_TRUE (waitFor ([&] { return content->list.customLabel.isBeingEdited(); }, 2000));
+    ASSERT_TRUE (waitFor ([&] { return content->list.customLabel.isBeingEdited(); }, inputArrives));
     EXPECT_EQ (target(), 4);
 
     ASSERT_TRUE (uitest::xdotool ({ "key", "ctrl+a" }));
     ASSERT_TRUE (uitest::xdotool ({ "key", "--delay", "20", "minus", "4", "0" }));
     ASSERT_TRUE (uitest::xdotool ({ "key", "Return" }));
-    ASSERT_TRUE (waitFor ([&] { return ! content->list.customLabel.isBeingEdited(); }, 2000));
+    ASSERT_TRUE (waitFor ([&] { return ! content->list.customLabel.isBeingEdited(); }, inputArrives));
 
     EXPECT_FLOAT_EQ (processor->parameterValue ("loudnessCustom"), -36.0f);
     EXPECT_EQ (content->list.customLabel.getText(), "-36.0");
