@@ -2,6 +2,10 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 // A bare X server such as Xvfb has none of the atoms a window manager creates, and JUCE, outside
 // a standalone application (in a test program, or in a plug-in in its host), sets window
 // properties with them unchecked: Xlib's default handler then ends the program. The atoms are made
@@ -11,7 +15,17 @@ struct DesktopAtoms
 {
     DesktopAtoms()
     {
-        display = XOpenDisplay (nullptr);
+        // A server that resets as its last client leaves (as happens between tests run side by side)
+        // turns connections away for a moment; without the atoms JUCE would stop on BadAtom.
+        for (int attempt = 0; attempt < 100 && display == nullptr; ++attempt)
+        {
+            display = XOpenDisplay (nullptr);
+
+            if (display == nullptr && std::getenv ("DISPLAY") != nullptr)
+                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            else
+                break;
+        }
 
         if (display == nullptr)
             return;
