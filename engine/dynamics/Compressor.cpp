@@ -335,9 +335,7 @@ float Compressor::processBlock (float* left, float* right, int numSamples) noexc
     constexpr int lag = 4;
     constexpr int ringSize = 8;
     constexpr int ringMask = ringSize - 1;
-    static_assert (ringSize > lag && (stretch & (stretch - 1)) == 0);
-    float meanSquares[stretch];
-    float levels[stretch];
+    static_assert (ringSize > lag);
     float exponents[stretch];
     double drives[ringSize];
     double networks[ringSize];
@@ -347,25 +345,13 @@ float Compressor::processBlock (float* left, float* right, int numSamples) noexc
     const auto smoothing = makeup.isSmoothing();
     const auto makeupTarget = makeup.getTargetValue();
 
-    for (int t = 0; t < std::min (stretch, numSamples); ++t)
-        meanSquares[t] = MeanSquareDetector::meanSquare (left[t], right[t], highPassCoefficient, envelopeCoefficient,
-                                                         c.envelope, c.highPassIn, c.highPassOut);
+    DetectorAhead<stretch> detector (left, right, numSamples, highPassCoefficient, envelopeCoefficient, c.envelope,
+                                     c.highPassIn, c.highPassOut);
 
     for (int t = 0; t < numSamples + 2 * lag; ++t)
     {
         if (t < numSamples)
-        {
-            const auto i = t & (stretch - 1);
-
-            if (i == 0)
-                MeanSquareDetector::decibels (meanSquares, levels, std::min (stretch, numSamples - t));
-
-            if (const auto ahead = t + stretch; ahead < numSamples)
-                meanSquares[i] = MeanSquareDetector::meanSquare (left[ahead], right[ahead], highPassCoefficient, envelopeCoefficient,
-                                                                 c.envelope, c.highPassIn, c.highPassOut);
-
-            drives[t & ringMask] = driveFor (levels[i]);
-        }
+            drives[t & ringMask] = driveFor (detector.levelAt (t));
 
         if (const auto u = t - lag; u >= 0 && u < numSamples)
             networks[u & ringMask] = stepNetwork (c, drives[u & ringMask]);

@@ -270,34 +270,20 @@ float Expander::processBlock (float* left, float* right, int numSamples) noexcep
     constexpr int lag = 4;
     constexpr int ringSize = 8;
     constexpr int ringMask = ringSize - 1;
-    static_assert (ringSize > lag && (stretch & (stretch - 1)) == 0);
-    float meanSquares[stretch];
-    float levels[stretch];
+    static_assert (ringSize > lag);
     double stages[ringSize];
     double helds[ringSize];
 
     auto c = circuit;
     auto largest = 0.0f;
 
-    for (int t = 0; t < std::min (stretch, numSamples); ++t)
-        meanSquares[t] = MeanSquareDetector::meanSquare (left[t], right[t], highPassCoefficient, envelopeCoefficient,
-                                                         c.envelope, c.highPassIn, c.highPassOut);
+    DetectorAhead<stretch> detector (left, right, numSamples, highPassCoefficient, envelopeCoefficient, c.envelope,
+                                     c.highPassIn, c.highPassOut);
 
     for (int t = 0; t < numSamples + 2 * lag; ++t)
     {
         if (t < numSamples)
-        {
-            const auto i = t & (stretch - 1);
-
-            if (i == 0)
-                MeanSquareDetector::decibels (meanSquares, levels, std::min (stretch, numSamples - t));
-
-            if (const auto ahead = t + stretch; ahead < numSamples)
-                meanSquares[i] = MeanSquareDetector::meanSquare (left[ahead], right[ahead], highPassCoefficient, envelopeCoefficient,
-                                                                 c.envelope, c.highPassIn, c.highPassOut);
-
-            stages[t & ringMask] = firstStageFor (c, levels[i]);
-        }
+            stages[t & ringMask] = firstStageFor (c, detector.levelAt (t));
 
         if (const auto u = t - lag; u >= 0 && u < numSamples)
             helds[u & ringMask] = holdFor (c, stages[u & ringMask]);

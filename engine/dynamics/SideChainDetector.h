@@ -168,4 +168,53 @@ struct MeanSquareDetector
         std::copy (std::begin (out), std::end (out), std::begin (highPassOut));
     }
 };
+
+// The detector run a stretch of samples ahead of the rest of a side chain over a block, so that the
+// levels in dB of a whole stretch are worked out side by side. levelAt is asked for the block's
+// samples in order, from 0; the detector's state moves on as the samples are measured.
+template <int stretch>
+class DetectorAhead
+{
+public:
+    static_assert ((stretch & (stretch - 1)) == 0);
+
+    DetectorAhead (const float* leftSamples, const float* rightSamples, int count, float highPass, const float (&coefficient)[2],
+                   float (&envelopeState)[2], float (&highPassInState)[2], float (&highPassOutState)[2]) noexcept
+        : left (leftSamples), right (rightSamples), numSamples (count), highPassCoefficient (highPass), coefficients (coefficient),
+          envelope (envelopeState), highPassIn (highPassInState), highPassOut (highPassOutState)
+    {
+        for (int t = 0; t < std::min (stretch, numSamples); ++t)
+            meanSquares[t] = measure (t);
+    }
+
+    float levelAt (int t) noexcept
+    {
+        const auto i = t & (stretch - 1);
+
+        if (i == 0)
+            MeanSquareDetector::decibels (meanSquares, levels, std::min (stretch, numSamples - t));
+
+        if (const auto ahead = t + stretch; ahead < numSamples)
+            meanSquares[i] = measure (ahead);
+
+        return levels[i];
+    }
+
+private:
+    float measure (int t) noexcept
+    {
+        return MeanSquareDetector::meanSquare (left[t], right[t], highPassCoefficient, coefficients, envelope, highPassIn, highPassOut);
+    }
+
+    const float* left;
+    const float* right;
+    const int numSamples;
+    const float highPassCoefficient;
+    const float (&coefficients)[2];
+    float (&envelope)[2];
+    float (&highPassIn)[2];
+    float (&highPassOut)[2];
+    float meanSquares[stretch];
+    float levels[stretch];
+};
 } // namespace Voice

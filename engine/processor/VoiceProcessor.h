@@ -338,6 +338,8 @@ private:
     // the order fade is settled.
     void runOutputSection (float* left, float* right, const float* fades, int numSamples, bool stereo, PieceMeters& meters) noexcept;
     void runSettledOutputSection (float* left, float* right, const float* fades, int numSamples, bool stereo) noexcept;
+    // The output level's share of the gain while the output ramps stand still.
+    float settledLevelShare() const noexcept;
 
     // Rows of chainScratch.
     enum ScratchRow

@@ -457,7 +457,7 @@ void VoiceProcessor::runSettledOutputSection (float* left, float* right, const f
     const auto listen = listenRamp.getTargetValue();
     const auto outputOn = outputOnRamp.getTargetValue();
     const auto phaseAlign = phaseAlignRamp.getTargetValue() * outputOn;
-    const auto levelShare = 1.0f + outputOn * (outputGain.getTargetValue() - 1.0f);
+    const auto levelShare = settledLevelShare();
     const auto bypass = bypassRamp.getTargetValue();
 
     if (listen > 0.0f || phaseAlign > 0.0f)
@@ -661,12 +661,14 @@ bool VoiceProcessor::onlyDelaysFollow (int numSamples) const noexcept
         if (ramp->isSmoothing())
             return false;
 
-    const auto outputOn = outputOnRamp.getTargetValue();
-    const auto levelShare = 1.0f + outputOn * (outputGain.getTargetValue() - 1.0f);
-
     return ! outputGain.isSmoothing() && listenRamp.getTargetValue() <= 0.0f
-           && ! (phaseAlignRamp.getTargetValue() * outputOn > 0.0f) && ! loudnessSettled() && loudnessIdle()
-           && levelShare * (appliedGain * orderFade) == 1.0f;
+           && ! (phaseAlignRamp.getTargetValue() * outputOnRamp.getTargetValue() > 0.0f) && ! loudnessSettled() && loudnessIdle()
+           && settledLevelShare() * (appliedGain * orderFade) == 1.0f;
+}
+
+float VoiceProcessor::settledLevelShare() const noexcept
+{
+    return 1.0f + outputOnRamp.getTargetValue() * (outputGain.getTargetValue() - 1.0f);
 }
 
 void VoiceProcessor::processPiece (juce::AudioBuffer<float>& piece) noexcept
