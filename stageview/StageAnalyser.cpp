@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -39,17 +38,6 @@ const std::array<Band, StageAnalyser::numBands>& bandTable()
     }();
 
     return table;
-}
-
-// The rates match when they are close enough that the slices would come out the same.
-bool sameRate (double a, double b)
-{
-    if (! std::isfinite (a) || ! std::isfinite (b))
-        return a == b;
-
-    const auto difference = std::abs (a - b);
-    return difference <= std::numeric_limits<double>::min()
-           || difference <= juce::jmax (std::abs (a), std::abs (b)) * std::numeric_limits<double>::epsilon();
 }
 
 // The power a slice's magnitudes give one band: the bins inside it, or, for a band narrower than two
@@ -156,10 +144,11 @@ void StageAnalyser::transform (Slice& slice)
 
 void StageAnalyser::analyse (double rate)
 {
-    if (rate <= 0.0 || ring.empty())
+    // Not prepared yet (0), or a rate no host should give.
+    if (! (rate > 0.0 && std::isfinite (rate)) || ring.empty())
         return;
 
-    if (! sameRate (rate, sampleRate))
+    if (! juce::approximatelyEqual (rate, sampleRate))
     {
         sampleRate = rate;
         longSlice.prepare (longSeconds, rate);

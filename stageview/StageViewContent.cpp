@@ -156,7 +156,7 @@ void StageViewContent::frame (double nowMs)
     const auto seconds = lastFrameMs > 0.0 ? (float) juce::jlimit (0.0, 0.1, (nowMs - lastFrameMs) * 0.001) : 1.0f / 60.0f;
     lastFrameMs = nowMs;
 
-    if (const auto fs = processor.getSampleRate(); fs > 0.0)
+    if (const auto fs = processor.getSampleRate(); fs > 0.0 && std::isfinite (fs))
     {
         graph.updateShape (seconds, fs);
         graph.updateStages (seconds);

@@ -203,8 +203,8 @@ void StageWindow::saveBoundsIfShown()
         pelk::settings::saveBounds (programName, windowName, getBounds());
 }
 
-void setStageViewOpen (std::unique_ptr<StageWindow>& window, bool open, VoiceProcessor& processor, juce::Component& opener,
-                       qvl::LookAndFeel& editorLookAndFeel, std::function<void (bool)> showOpen)
+void StageWindow::setOpen (std::unique_ptr<StageWindow>& window, bool open, VoiceProcessor& processor, juce::Component& opener,
+                           qvl::LookAndFeel& editorLookAndFeel, std::function<void (bool)> showOpen)
 {
     // The old window goes first: its graph's destructor would otherwise stop the new one's feed.
     window.reset();

@@ -43,6 +43,13 @@ public:
 
     static std::vector<Display> currentDisplays();
 
+    // Opens the stage view for the editor content `opener` (deleting a window already held first,
+    // so the new one starts feeding) or closes it. `holder` must be a member of `opener`: the close
+    // button hides the window and deletes it later, from the message loop, only while `opener`
+    // lives and still holds that window. showOpen shows the state on the opener's STAGE button.
+    static void setOpen (std::unique_ptr<StageWindow>& holder, bool open, VoiceProcessor&, juce::Component& opener,
+                         qvl::LookAndFeel&, std::function<void (bool)> showOpen);
+
     // One turn of the 250 ms timer: floating, the card order, the delayed bounds save.
     void tick();
 
@@ -64,10 +71,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageWindow)
 };
-
-// Opens the stage view for the editor content `opener` (deleting a window already held first, so
-// the new one starts feeding) or closes it. `window` must be a member of `opener`: the window's
-// close button hides it and deletes it later, from the message loop, only while `opener` lives.
-// showOpen shows the state on the opener's STAGE button.
-void setStageViewOpen (std::unique_ptr<StageWindow>& window, bool open, VoiceProcessor&, juce::Component& opener,
-                       qvl::LookAndFeel&, std::function<void (bool)> showOpen);

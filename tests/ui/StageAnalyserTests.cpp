@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 // The stage view's spectrum analysis, driven with samples written straight into its ring.
@@ -81,8 +82,13 @@ TEST (StageAnalyser, NothingIsAnalysedBeforeSamplesOrWithoutARate)
     EXPECT_EQ (analyser.longSlice.fft, nullptr);
 
     analyser.makeRing();
-    analyser.analyse (0.0);
-    EXPECT_EQ (analyser.longSlice.fft, nullptr);
+
+    for (const auto bad : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        analyser.analyse (bad);
+        EXPECT_EQ (analyser.longSlice.fft, nullptr) << bad;
+    }
+
     EXPECT_EQ (analyser.ring.size(), (size_t) StageAnalyser::ringSize);
 }
 

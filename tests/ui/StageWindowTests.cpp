@@ -96,7 +96,7 @@ public:
 
     void setOpen (bool open)
     {
-        setStageViewOpen (stageWindow, open, processor, *this, lookAndFeel, [this] (bool on) { buttonOn = on; });
+        StageWindow::setOpen (stageWindow, open, processor, *this, lookAndFeel, [this] (bool on) { buttonOn = on; });
     }
 
     VoiceProcessor& processor;
