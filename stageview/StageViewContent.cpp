@@ -332,11 +332,12 @@ void StageViewContent::drawLevelColumn (juce::Graphics& g, juce::Rectangle<float
 
     const auto focus = highlight();
     const auto labelWidth = area.getRight() - xR - 38.0f;
-    auto floor = y0 - 100.0f;
+    const auto tops = markLabelTops ({ marks[0].y, marks[1].y, marks[2].y }, y0, span);
     g.setFont (font (11.2f, 0.08f));
 
-    for (const auto& m : marks)
+    for (size_t i = 0; i < marks.size(); ++i)
     {
+        const auto& m = marks[i];
         auto alpha = graph.stageAmounts[m.light] <= 0.5f ? 0.25f : graph.stageActivity[m.light] > 0.3f ? 1.0f : 0.65f;
 
         if (focus >= 0 && focus != m.light)
@@ -347,11 +348,7 @@ void StageViewContent::drawLevelColumn (juce::Graphics& g, juce::Rectangle<float
         g.setColour (colour);
         g.fillRect (juce::Rectangle<float> (xR - 2.0f, m.y - thickness / 2.0f, 32.0f, thickness));
 
-        // Labels stack downwards, 24 px apart at least, and stay inside the scale.
-        const auto raised = juce::jmax (m.y - 11.0f, floor);
-        const auto ty = raised < y0 - 6.0f ? y0 - 6.0f : juce::jmin (raised, y0 + span - 22.0f);
-        floor = ty + 24.0f;
-
+        const auto ty = tops[i];
         g.drawText (m.tag, juce::Rectangle<float> (xR + 34.0f, ty, labelWidth, 11.0f), juce::Justification::centredLeft, false);
         g.drawText (integerText (juce::roundToInt (m.threshold)), juce::Rectangle<float> (xR + 34.0f, ty + 11.0f, labelWidth, 11.0f),
                     juce::Justification::centredLeft, false);
@@ -373,6 +370,21 @@ bool StageViewContent::isOn (int card) const
 juce::String StageViewContent::readoutFor (int card) const
 {
     return isOn (card) ? cardReadout (card) : juce::String ("OFF");
+}
+
+std::array<float, 3> StageViewContent::markLabelTops (const std::array<float, 3>& markYs, float y0, float span)
+{
+    std::array<float, 3> tops {};
+    auto floor = y0 - 100.0f;
+
+    for (size_t i = 0; i < markYs.size(); ++i)
+    {
+        const auto raised = juce::jmax (markYs[i] - 11.0f, floor);
+        tops[i] = raised < y0 - 6.0f ? y0 - 6.0f : juce::jmin (raised, y0 + span - 22.0f);
+        floor = tops[i] + 24.0f;
+    }
+
+    return tops;
 }
 
 juce::String StageViewContent::cardReadout (int card) const

@@ -46,6 +46,11 @@ public:
 
     static CardInfo cardInfo (int card);
 
+    // Tops of the threshold labels beside the level column for marks at these heights (ascending),
+    // on a scale from y0 that many pixels high: each at least 24 px under the one before, none
+    // below the scale's foot, none above its top.
+    static std::array<float, 3> markLabelTops (const std::array<float, 3>& markYs, float y0, float span);
+
     // The footer readout of a card: "OFF" while its stage is off (OUTPUT: while "outputOn" is).
     juce::String readoutFor (int card) const;
 

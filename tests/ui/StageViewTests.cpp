@@ -328,6 +328,44 @@ TEST (StageViewText, DecibelsAndSignedValues)
     }
 }
 
+TEST (StageViewText, ThresholdLabelsStackSoNoneOverlap)
+{
+    // The column at 1090 × 540: the scale starts at y 72 and is 300 px high. Marks in height order.
+    constexpr float y0 = 72.0f, span = 300.0f;
+    const auto y = [] (float dB) { return y0 - dB * span / 80.0f; };
+
+    struct Case
+    {
+        const char* what;
+        std::array<float, 3> thresholds;
+    };
+
+    for (const auto& c : { Case { "limiter -2, compressor -3", { -2.0f, -3.0f, -50.0f } },
+                           Case { "all three at 0 dB", { 0.0f, 0.0f, 0.0f } },
+                           Case { "each at its lowest", { -60.0f, -62.0f, -80.0f } },
+                           Case { "far apart", { -3.0f, -20.0f, -50.0f } } })
+    {
+        const auto tops = StageViewContent::markLabelTops ({ y (c.thresholds[0]), y (c.thresholds[1]), y (c.thresholds[2]) }, y0, span);
+
+        for (size_t i = 0; i < 3; ++i)
+        {
+            // Two rows of 11 px: inside the column, from just above the scale to above its readout.
+            EXPECT_GE (tops[i], y0 - 6.0f) << c.what;
+            EXPECT_LE (tops[i], y0 + span - 22.0f) << c.what;
+
+            if (i > 0)
+            {
+                EXPECT_GE (tops[i] - tops[i - 1], 22.0f) << c.what << ": labels " << i - 1 << " and " << i << " overlap";
+            }
+        }
+    }
+
+    // Far apart, each label sits beside its mark.
+    const auto tops = StageViewContent::markLabelTops ({ y (-3.0f), y (-20.0f), y (-50.0f) }, y0, span);
+    EXPECT_FLOAT_EQ (tops[1], y (-20.0f) - 11.0f);
+    EXPECT_FLOAT_EQ (tops[2], y (-50.0f) - 11.0f);
+}
+
 TEST_F (StageView, LayoutAt1090By540)
 {
     content.setSize (1090, 540);
