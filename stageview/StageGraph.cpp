@@ -344,8 +344,22 @@ void StageGraph::paint (juce::Graphics& g)
     const auto w = bounds.getWidth(), h = bounds.getHeight();
     const auto plotHeight = juce::jmax (juce::jmax (h - plotTop, 0.0f) - labelStrip, 0.0f);
 
-    g.fillAll (qvl::style::colours::window);
-    qvl::drawRecess (g, bounds, 2.8f);
+    // The still parts, drawn once per size and display scale.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (! background.isValid() || ! juce::approximatelyEqual (backgroundScale, scale))
+    {
+        backgroundScale = scale;
+        background = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt (w * scale)),
+                                  juce::jmax (1, juce::roundToInt (h * scale)), true);
+        juce::Graphics still (background);
+        still.addTransform (juce::AffineTransform::scale (scale));
+        still.fillAll (qvl::style::colours::window);
+        qvl::drawRecess (still, bounds, 2.8f);
+    }
+
+    g.drawImageTransformed (background, juce::AffineTransform::scale (w / (float) background.getWidth(),
+                                                                      h / (float) background.getHeight()));
 
     juce::Graphics::ScopedSaveState clip (g);
     g.reduceClipRegion (juce::Rectangle<float> (0.0f, plotTop, w, plotHeight).getSmallestIntegerContainer());

@@ -253,31 +253,43 @@ void StageViewContent::paint (juce::Graphics& g)
     g.drawRoundedRectangle (panel.reduced (0.5f), panelCorner, 1.0f);
 
     for (size_t i = 0; i < (size_t) numCards; ++i)
-        drawCard (g, cardAreas[i].toFloat(), cards[i], i == 0);
+        drawCard (g, cardAreas[i].toFloat(), cards[i], i);
 }
 
-void StageViewContent::drawLevelColumn (juce::Graphics& g, juce::Rectangle<float> area) const
+// The level column's geometry in its area: the scale's top, its height and the meters' left edge.
+struct LevelScale
+{
+    float y0, span, xR;
+
+    explicit LevelScale (juce::Rectangle<float> area)
+    {
+        const auto inner = area.reduced (8.0f, 6.0f);
+        y0 = inner.getY() + 14.0f + 10.0f;
+        span = juce::jmax (0.0f, inner.getBottom() - 18.0f - y0);
+        xR = inner.getX() + 24.0f;
+    }
+
+    float y (float v) const { return y0 + (scaleRange - onScale (v)) * span / scaleRange; }
+};
+
+void StageViewContent::drawLevelScale (juce::Graphics& g, juce::Rectangle<float> area)
 {
     qvl::drawRecess (g, area, panelCorner);
 
-    auto inner = area.reduced (8.0f, 6.0f);
-    const auto title = inner.removeFromTop (14.0f);
+    const auto title = area.reduced (8.0f, 6.0f).withHeight (14.0f);
     g.setColour (colours::muted);
     g.setFont (font (11.4f, 0.1f));
     g.drawText ("LEVEL", title, juce::Justification::centredLeft, false);
 
-    const auto y0 = title.getBottom() + 10.0f;
-    const auto span = juce::jmax (0.0f, inner.getBottom() - 18.0f - y0);
-    const auto xR = inner.getX() + 24.0f;
-    const auto y = [y0, span] (float v) { return y0 + (scaleRange - onScale (v)) * span / scaleRange; };
-
+    const LevelScale scale (area);
+    const auto xR = scale.xR;
     g.setFont (font (10.08f, 0.08f));
 
     for (int d = 0; d >= -72; d -= 6)
     {
         const auto major = d % 12 == 0;
         const auto len = major ? 5.0f : 3.0f;
-        const auto ty = (float) juce::roundToInt (y ((float) d));
+        const auto ty = (float) juce::roundToInt (scale.y ((float) d));
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (major ? 0x1a : 0x0d)));
         g.fillRect (juce::Rectangle<float> (xR - len, ty, 26.0f + len, 1.0f));
 
@@ -288,6 +300,15 @@ void StageViewContent::drawLevelColumn (juce::Graphics& g, juce::Rectangle<float
                         juce::Justification::centredRight, false);
         }
     }
+}
+
+void StageViewContent::drawLevelColumn (juce::Graphics& g, juce::Rectangle<float> area) const
+{
+    levelScale.draw (g, area, [] (juce::Graphics& picture, juce::Rectangle<float> r) { drawLevelScale (picture, r); });
+
+    const LevelScale scale (area);
+    const auto y0 = scale.y0, span = scale.span, xR = scale.xR;
+    const auto y = [&scale] (float v) { return scale.y (v); };
 
     const auto meter = [&] (float x, float level, float hold, juce::Colour bar, juce::Colour holdColour)
     {
@@ -419,7 +440,7 @@ juce::String StageViewContent::cardReadout (int card) const
     return dbText (-graph.stageActivity[stageInfo (card).light]);
 }
 
-void StageViewContent::drawCard (juce::Graphics& g, juce::Rectangle<float> area, int card, bool first) const
+void StageViewContent::drawCard (juce::Graphics& g, juce::Rectangle<float> area, int card, size_t position) const
 {
     const auto info = cardInfo (card);
     const auto light = info.light;
@@ -429,7 +450,7 @@ void StageViewContent::drawCard (juce::Graphics& g, juce::Rectangle<float> area,
     const auto hovered = light >= 0 && graph.hoveredLight == light;
     const auto emphasis = focus == -1 || (light >= 0 && focus == light) ? 1.0f : 0.45f;
 
-    if (! first)
+    if (position > 0)
     {
         g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x73));
         g.fillRect (juce::Rectangle<float> (area.getX() - 1.0f, area.getY() + 8.0f, 1.0f, juce::jmax (0.0f, area.getHeight() - 16.0f)));
@@ -460,7 +481,7 @@ void StageViewContent::drawCard (juce::Graphics& g, juce::Rectangle<float> area,
     g.drawText (info.name, titleRow, juce::Justification::centredLeft, false);
 
     const auto footer = cardRows.footer;
-    qvl::drawRecess (g, cardRows.box, 1.6f);
+    cardRecesses[position].draw (g, cardRows.box, [] (juce::Graphics& picture, juce::Rectangle<float> r) { qvl::drawRecess (picture, r, 1.6f); });
     const auto plot = plotArea (area);
 
     const auto curveAlpha = juce::jmin (juce::roundToInt ((on ? 1.0f : 0.4f) * emphasis * (float) info.colour.getAlpha()), 255);

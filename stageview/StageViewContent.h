@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stageview/CachedPicture.h"
 #include "stageview/StageGraph.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -77,7 +78,9 @@ private:
 
     int highlight() const noexcept;
     void drawLevelColumn (juce::Graphics&, juce::Rectangle<float> area) const;
-    void drawCard (juce::Graphics&, juce::Rectangle<float> area, int card, bool first) const;
+    static void drawLevelScale (juce::Graphics&, juce::Rectangle<float> area);
+    // The card at a position (0 the leftmost, which has no divider).
+    void drawCard (juce::Graphics&, juce::Rectangle<float> area, int card, size_t position) const;
     void drawResponse (juce::Graphics&, juce::Rectangle<float> plot, int card, juce::Colour colour,
                        juce::Colour curveColour) const;
     void drawTransfer (juce::Graphics&, juce::Rectangle<float> plot, int light, juce::Colour colour,
@@ -90,6 +93,9 @@ private:
 
     // Scratch for the card plots, reused so a paint does not build them anew.
     mutable juce::Path scratch, scratchFill;
+    // The level column's scale and the cards' plot recesses never change between frames.
+    mutable CachedPicture levelScale;
+    mutable std::array<CachedPicture, 7> cardRecesses;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageViewContent)
 };
