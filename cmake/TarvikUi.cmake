@@ -1,11 +1,11 @@
-# The user interface (kit, components, panels, editors, stage view) and the platform layer beneath
+# The user interface (kit, components, panels, stage view, editors) and the platform layer beneath
 # it: one static library above the engine, compiled once. Each folder only adds files; the glob
 # picks them up. The engine includes nothing of it.
 if(APPLE)
     enable_language(OBJCXX)
 endif()
 
-set(TARVIK_UI_FOLDERS platform kit components panels editor stageview)
+set(TARVIK_UI_FOLDERS platform kit components panels stageview editor)
 
 set(tarvik_ui_patterns)
 foreach(folder IN LISTS TARVIK_UI_FOLDERS)
