@@ -24,25 +24,8 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const char* parameterId, 
             juce::Colour arcColour, bool bipolar)
     : label (labelText)
 {
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    slider.setRotaryParameters (rotaryStart, rotaryEnd, true);
-    slider.getProperties().set ("pelkBipolar", bipolar);
-    slider.getProperties().set ("pelkArcColour", (juce::int64) arcColour.getARGB());
     addAndMakeVisible (slider);
-
-    const auto id = juce::String::fromUTF8 (parameterId);
-
-    if (auto* parameter = state.getParameter (id))
-    {
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, id, slider);
-        slider.setTitle (parameter->getName (64));
-        slider.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()));
-    }
-    else
-    {
-        jassertfalse; // a knob for a parameter the state does not have stays unbound
-    }
+    attachment = makeKnobFace (slider, state, parameterId, arcColour, bipolar);
 
     slider.onDragStart = [this] { dragging = true; };
     slider.onDragEnd = [this] { dragging = false; };
@@ -54,6 +37,32 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const char* parameterId, 
 }
 
 Knob::~Knob() = default;
+
+std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
+    makeKnobFace (juce::Slider& slider, juce::AudioProcessorValueTreeState& state, const char* parameterId,
+                  juce::Colour arcColour, bool bipolar)
+{
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    slider.setRotaryParameters (rotaryStart, rotaryEnd, true);
+    slider.getProperties().set ("pelkBipolar", bipolar);
+    slider.getProperties().set ("pelkArcColour", (juce::int64) arcColour.getARGB());
+
+    const auto id = juce::String::fromUTF8 (parameterId);
+    auto* parameter = state.getParameter (id);
+
+    if (parameter == nullptr)
+    {
+        jassertfalse; // a knob for a parameter the state does not have stays unbound
+        return {};
+    }
+
+    auto attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, id, slider);
+    slider.setTitle (parameter->getName (64));
+    slider.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()),
+                                      juce::ModifierKeys::altModifier);
+    return attachment;
+}
 
 Knob::Layout Knob::layOut() const
 {
@@ -108,11 +117,16 @@ void Knob::paint (juce::Graphics& g)
 
 void Knob::updateGlow (float level, float seconds)
 {
+    followGlow (slider, glow, flash, dragging, level, seconds);
+}
+
+void followGlow (juce::Slider& slider, float& glow, float& flash, bool dragging, float level, float seconds)
+{
     flash = juce::jmax (0.0f, flash - seconds / flashSeconds);
 
-    const auto target = slider.isEnabled()
-                            ? juce::jmax (juce::jlimit (0.0f, 1.0f, level) * busiestLevel, flash, dragging ? 1.0f : 0.0f)
-                            : 0.0f;
+    // A level that is not a number shows no activity.
+    const auto activity = level > 0.0f ? juce::jmin (level, 1.0f) * busiestLevel : 0.0f;
+    const auto target = slider.isEnabled() ? juce::jmax (activity, flash, dragging ? 1.0f : 0.0f) : 0.0f;
 
     static constexpr float timeConstants[2] = { fallingSeconds, risingSeconds };
     const auto timeConstant = timeConstants[target > glow ? 1 : 0];

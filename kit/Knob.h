@@ -44,4 +44,18 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };
+
+// Makes the slider a knob's face bound to the parameter: a rotary drag over 270 degrees without a
+// text box, the arc colour and bipolar flag for the look-and-feel, the parameter's name as its
+// title, and a double-click or Option-click back to the default. Returns the attachment, or null
+// when the state has no such parameter (the slider then stays unbound and untitled).
+std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
+    makeKnobFace (juce::Slider& slider, juce::AudioProcessorValueTreeState& state, const char* parameterId,
+                  juce::Colour arcColour, bool bipolar);
+
+// The glow law every knob follows, once per tick: the flash decays; the target is nothing while
+// the slider is disabled, else the strongest of the activity (0..1, shown at most 0.85), the
+// flash and a drag; the glow rises quickly and falls slowly towards it. A move the eye can see,
+// or going out, is published on the slider as "pelkGlow" and repainted.
+void followGlow (juce::Slider& slider, float& glow, float& flash, bool dragging, float level, float seconds);
 } // namespace qvl
