@@ -7,6 +7,7 @@
 #include "kit/Help.h"
 #include "kit/Logo.h"
 #include "kit/Palettes.h"
+#include "kit/Zoom.h"
 #include "panels/CompressorPanel.h"
 #include "panels/DeEsserPanel.h"
 #include "panels/EqPanel.h"
@@ -177,7 +178,7 @@ void PartContent::timerCallback()
 
     if (getZoom)
     {
-        const auto text = juce::String (juce::roundToInt (getZoom() * 100.0)) + "%";
+        const auto text = pelk::zoom::label (getZoom());
 
         if (text != zoomButton.getButtonText())
             zoomButton.setButtonText (text);
@@ -193,20 +194,7 @@ void PartContent::timerCallback()
 
 juce::PopupMenu PartContent::createZoomMenu() const
 {
-    juce::PopupMenu menu;
-    const auto percent = getZoom ? getZoom() * 100.0 : 100.0;
-
-    for (const auto id : { 50, 75, 90, 100, 125, 150, 200 })
-    {
-        auto text = juce::String (id) + "%";
-
-        if (id == 100)
-            text << "   (default)";
-
-        menu.addItem (id, text, true, std::abs (percent - id) < 0.5);
-    }
-
-    return menu;
+    return pelk::zoom::menu (getZoom ? getZoom() : 1.0);
 }
 
 void PartContent::showZoomMenu()
@@ -214,12 +202,9 @@ void PartContent::showZoomMenu()
     if (! getZoom || ! setZoom)
         return;
 
-    juce::Component::SafePointer<PartContent> safe (this);
-
-    createZoomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&zoomButton),
-                                    [safe] (int id)
-                                    {
-                                        if (safe != nullptr && id > 0 && safe->setZoom)
-                                            safe->setZoom (id / 100.0);
-                                    });
+    pelk::zoom::showMenu (zoomButton, getZoom(), *this, [this] (double zoom)
+                          {
+                              if (setZoom)
+                                  setZoom (zoom);
+                          });
 }
