@@ -415,13 +415,7 @@ void VoiceContent::timerCallback()
 
     const auto readings = processor.takeMeterReadings();
 
-    if (getZoom)
-    {
-        const auto text = pelk::zoom::label (getZoom());
-
-        if (text != zoomButton.getButtonText())
-            zoomButton.setButtonText (text);
-    }
+    pelk::zoom::updateLabel (zoomButton, getZoom);
 
     const char* soloID = nullptr;
     auto switchesOn = 0;
@@ -649,14 +643,7 @@ juce::PopupMenu VoiceContent::createZoomMenu() const
 
 void VoiceContent::showZoomMenu()
 {
-    if (! getZoom || ! setZoom)
-        return;
-
-    pelk::zoom::showMenu (zoomButton, getZoom(), *this, [this] (double zoom)
-                          {
-                              if (setZoom)
-                                  setZoom (zoom);
-                          });
+    pelk::zoom::showMenu (zoomButton, *this, getZoom, setZoom);
 }
 
 void VoiceContent::setStageViewOpen (bool open)

@@ -12,6 +12,17 @@ juce::String label (double zoom)
     return juce::String (juce::roundToInt (zoom * 100.0)) + "%";
 }
 
+void updateLabel (juce::Button& button, const std::function<double()>& getZoom)
+{
+    if (! getZoom)
+        return;
+
+    const auto text = label (getZoom());
+
+    if (text != button.getButtonText())
+        button.setButtonText (text);
+}
+
 juce::PopupMenu menu (double zoom)
 {
     juce::PopupMenu items;
@@ -30,15 +41,20 @@ juce::PopupMenu menu (double zoom)
     return items;
 }
 
-void showMenu (juce::Component& button, double zoom, juce::Component& owner, std::function<void (double)> choose)
+void showMenu (juce::Component& button, juce::Component& owner, const std::function<double()>& getZoom,
+               const std::function<void (double)>& setZoom)
 {
+    if (! getZoom || ! setZoom)
+        return;
+
+    // The callbacks are the owner's members: they are reached only while the owner exists.
     juce::Component::SafePointer<juce::Component> safe (&owner);
 
-    menu (zoom).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&button),
-                               [safe, choose = std::move (choose)] (int id)
-                               {
-                                   if (safe != nullptr && id > 0 && choose)
-                                       choose (id / 100.0);
-                               });
+    menu (getZoom()).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&button),
+                                    [safe, &setZoom] (int id)
+                                    {
+                                        if (safe != nullptr && id > 0 && setZoom)
+                                            setZoom (id / 100.0);
+                                    });
 }
 } // namespace pelk::zoom

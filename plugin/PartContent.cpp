@@ -176,13 +176,7 @@ void PartContent::timerCallback()
 
     const auto readings = processor.takeMeterReadings();
 
-    if (getZoom)
-    {
-        const auto text = pelk::zoom::label (getZoom());
-
-        if (text != zoomButton.getButtonText())
-            zoomButton.setButtonText (text);
-    }
+    pelk::zoom::updateLabel (zoomButton, getZoom);
 
     const auto seconds = (float) juce::jlimit (0.0, 0.1, elapsed * 0.001);
 
@@ -199,12 +193,5 @@ juce::PopupMenu PartContent::createZoomMenu() const
 
 void PartContent::showZoomMenu()
 {
-    if (! getZoom || ! setZoom)
-        return;
-
-    pelk::zoom::showMenu (zoomButton, getZoom(), *this, [this] (double zoom)
-                          {
-                              if (setZoom)
-                                  setZoom (zoom);
-                          });
+    pelk::zoom::showMenu (zoomButton, *this, getZoom, setZoom);
 }

@@ -19,11 +19,6 @@ void playVoice (voicetest::Opened& opened)
                  opened.content().tick();
          }));
 }
-
-juce::Image picture (voicetest::Opened& opened)
-{
-    return opened.editor->createComponentSnapshot (opened.editor->getLocalBounds(), true, 1.0f);
-}
 } // namespace
 
 // The whole editor with a voice running, at full size and at three quarters, for a person to
@@ -32,17 +27,14 @@ TEST (VoiceEditorPicture, FullViewWithAVoiceRunning)
 {
     voicetest::Opened opened;
 
-    opened.content().setZoom (1.0);
-    playVoice (opened);
-    const auto full = picture (opened);
-    ASSERT_EQ (full.getWidth(), 1488);
-    ASSERT_EQ (full.getHeight(), 632);
-    uitest::writePng (full, "VoiceEditor.full.100");
-
-    opened.content().setZoom (0.75);
-    playVoice (opened);
-    const auto small = picture (opened);
-    ASSERT_EQ (small.getWidth(), 1116);
-    ASSERT_EQ (small.getHeight(), 474);
-    uitest::writePng (small, "VoiceEditor.full.75");
+    for (const auto& [zoom, width, height, name] : { std::tuple { 1.0, 1488, 632, "VoiceEditor.full.100" },
+                                                     std::tuple { 0.75, 1116, 474, "VoiceEditor.full.75" } })
+    {
+        opened.content().setZoom (zoom);
+        playVoice (opened);
+        const auto image = opened.editor->createComponentSnapshot (opened.editor->getLocalBounds(), true, 1.0f);
+        EXPECT_EQ (image.getWidth(), width);
+        EXPECT_EQ (image.getHeight(), height);
+        uitest::writePng (image, name);
+    }
 }
