@@ -137,11 +137,8 @@ VoiceContent::VoiceContent (VoiceProcessor& p)
     juce::Desktop::getInstance().addGlobalMouseListener (&pressWatcher);
 
     // Each LED solos its own stage, wherever its panel sits in the row.
-    const std::array<StagePanel*, 7> chain { &inputPanel, &deEsserPanel, &expanderPanel, &compressorPanel,
-                                             &eqPanel,    &limiterPanel, &outputPanel };
-
-    for (size_t i = 0; i < chain.size(); ++i)
-        chain[i]->led.onOptionClick = [this, id = stageSwitches()[i]] { soloStage (id); };
+    for (size_t i = 0; i < 7; ++i)
+        panelFor (stageSwitches()[i])->led.onOptionClick = [this, id = stageSwitches()[i]] { soloStage (id); };
 
     outputPanel.loudness.led.onOptionClick = [this] { soloStage ("loudnessOn"); };
 
@@ -379,27 +376,27 @@ void VoiceContent::layOutPanels (const std::array<int, 5>& order, bool animate)
     laidOutOrder = order;
 }
 
-std::vector<StagePanel*> VoiceContent::panelsInOrder (const std::array<int, 5>& order) const
+std::vector<StagePanel*> VoiceContent::panelsInOrder (const std::array<int, 5>& order)
 {
     std::vector<StagePanel*> panels;
     panels.reserve (7);
-    panels.push_back (const_cast<InputPanel*> (&inputPanel));
+    panels.push_back (&inputPanel);
 
     for (const auto stage : order)
         panels.push_back (stagePanels[(size_t) stage]);
 
-    panels.push_back (const_cast<OutputPanel*> (&outputPanel));
+    panels.push_back (&outputPanel);
     return panels;
 }
 
-StagePanel* VoiceContent::panelFor (const char* switchID) const
+StagePanel* VoiceContent::panelFor (const char* switchID)
 {
-    const std::array<const StagePanel*, 8> panels { &inputPanel, &deEsserPanel, &expanderPanel, &compressorPanel,
-                                                    &eqPanel,    &limiterPanel, &outputPanel,   &outputPanel };
+    const std::array<StagePanel*, 8> panels { &inputPanel, &deEsserPanel, &expanderPanel, &compressorPanel,
+                                              &eqPanel,    &limiterPanel, &outputPanel,   &outputPanel };
 
     for (size_t i = 0; i < panels.size(); ++i)
         if (sameID (switchID, stageSwitches()[i]))
-            return const_cast<StagePanel*> (panels[i]);
+            return panels[i];
 
     return nullptr;
 }
@@ -432,14 +429,14 @@ void VoiceContent::timerCallback()
     if (switchesOn != 1)
         soloID = nullptr;
 
-    const auto* openPanel = openStage != nullptr ? panelFor (openStage) : nullptr;
+    auto* openPanel = openStage != nullptr ? panelFor (openStage) : nullptr;
     const auto loudnessOpen = sameID (openStage, "loudnessOn");
 
-    const std::array<StagePanel*, 7> chain { &inputPanel, &deEsserPanel, &expanderPanel, &compressorPanel,
-                                             &eqPanel,    &limiterPanel, &outputPanel };
-
-    for (size_t i = 0; i < chain.size(); ++i)
-        chain[i]->setSoloed (sameID (soloID, stageSwitches()[i]) || (chain[i] == openPanel && ! loudnessOpen));
+    for (size_t i = 0; i < 7; ++i)
+    {
+        auto* panel = panelFor (stageSwitches()[i]);
+        panel->setSoloed (sameID (soloID, stageSwitches()[i]) || (panel == openPanel && ! loudnessOpen));
+    }
 
     outputPanel.loudness.setSoloed (sameID (soloID, "loudnessOn") || loudnessOpen);
 

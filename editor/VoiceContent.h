@@ -54,11 +54,11 @@ public:
 
     // Places the seven panels in one row: INPUT, the five movable ones in this order, OUTPUT.
     void layOutPanels (const std::array<int, 5>& order, bool animate);
-    std::vector<StagePanel*> panelsInOrder (const std::array<int, 5>& order) const;
+    std::vector<StagePanel*> panelsInOrder (const std::array<int, 5>& order);
 
     // The panel of a stage switch ("loudnessOn" gives OUTPUT, which holds the loudness strip);
     // null for anything else.
-    StagePanel* panelFor (const char* switchID) const;
+    StagePanel* panelFor (const char* switchID);
 
     // Hears the stage alone, or puts the saved switches back when it already is.
     void soloStage (const char* switchID);
