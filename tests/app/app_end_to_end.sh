@@ -10,7 +10,7 @@ here=$(dirname "$0")
 
 app=$1
 
-fresh_home
+fresh_home_and_screen 1920x1080
 start_app "$app"
 [ "$editor_w" -eq 1488 ] && [ "$editor_h" -eq 632 ] || fail "the editor is ${editor_w}x${editor_h}, not 1488x632"
 

@@ -1,5 +1,5 @@
-# Shared by the application's window tests: start the built application in a fresh HOME on the X
-# display the test was given, find its window, quit it as a user would, and read what it saved.
+# Shared by the application's window tests: start the built application in a fresh HOME on an X
+# server of the test's own, find its window, quit it as a user would, and read what it saved.
 # Every wait polls for what it waits for, within a bound.
 
 # JUCE's standalone window around the editor: a 4 px resizable border on every side, its own
@@ -22,10 +22,25 @@ poll() {
     return 1
 }
 
-fresh_home() {
+# A fresh HOME, and an X server of the test's own with a screen of the given size (WxH): Xvfb
+# picks a free display number itself and says which once it takes connections.
+fresh_home_and_screen() {
     export HOME=$(mktemp -d)
     app_log=$(mktemp)
-    trap 'stop_app; rm -rf "$HOME" "$app_log"' EXIT
+    trap 'stop_app; stop_display; rm -rf "$HOME" "$app_log"' EXIT
+
+    local number_file="$HOME/display"
+    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$number_file" 2>"$HOME/xvfb.log" &
+    xvfb_pid=$!
+    poll 30 test -s "$number_file" || { cat "$HOME/xvfb.log"; fail "the X server did not start"; }
+    export DISPLAY=":$(head -n 1 "$number_file")"
+}
+
+stop_display() {
+    if [ -n "${xvfb_pid:-}" ]; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
 }
 
 start_app() {
@@ -62,10 +77,15 @@ read_geometry() {
     editor_h=$((window_h - frame_top - frame_side))
 }
 
-# Moves the real pointer to a point of the editor, in the editor's own (unscaled at zoom 1) pixels.
+# Moves the real pointer to a point of the editor, in the editor's own pixels (at zoom 1), and
+# waits until it is there. (xdotool's --sync would wait for ever when the pointer is there already.)
 pointer_to() {
-    xdotool mousemove --sync $((editor_x + $1)) $((editor_y + $2)) || xdotool mousemove $((editor_x + $1)) $((editor_y + $2))
+    local x=$((editor_x + $1)) y=$((editor_y + $2))
+    xdotool mousemove "$x" "$y" || fail "could not move the pointer"
+    poll 5 pointer_is_at "$x" "$y" || fail "the pointer did not reach $x,$y"
 }
+
+pointer_is_at() { [ "$(xdotool getmouselocation --shell | sed -n 's/^[XY]=//p' | tr '\n' ' ')" = "$1 $2 " ]; }
 
 # Clicks the close button at the right end of the title bar, which saves the state and quits,
 # and waits for the application to end.

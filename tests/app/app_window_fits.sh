@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# Starts the application from a fresh HOME on this display and checks the size its editor comes
+# Starts the application from a fresh HOME on a screen of the given size and checks the size its editor comes
 # up at: the stored zoom (1 when none), lowered in steps until it fits the screen. The zoom the
 # fit chose is not stored. Optionally a zoom is stored beforehand, or the application's own
 # settings file (JUCE's) is cut off, holds a state and a device setup that are no such thing, or
 # cannot be read; none of that may keep the editor from coming up.
-#   app_window_fits.sh <app> <editor width> <editor height> [stored zoom] [cut|garbage|unreadable]
+#   app_window_fits.sh <app> <screen WxH> <editor width> <editor height> [stored zoom] [cut|garbage|unreadable]
 set -u
 here=$(dirname "$0")
 . "$here/app_support.sh"
 
-app=$1 want_w=$2 want_h=$3 stored=${4:-} settings=${5:-}
+app=$1 screen=$2 want_w=$3 want_h=$4 stored=${5:-} settings=${6:-}
 
-fresh_home
+fresh_home_and_screen "$screen"
 mkdir -p "$HOME/.config/pelkaudio"
 
 if [ -n "$stored" ]; then
