@@ -27,6 +27,7 @@ public:
 
     // The loudness stage is the one heard on its own.
     void setSoloed (bool shouldBeSoloed);
+    bool isSoloed() const noexcept { return soloed; }
 
     static void drawReadout (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& label,
                              const juce::String& value, juce::Colour colour);

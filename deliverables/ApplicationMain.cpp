@@ -3,37 +3,64 @@
 // application over SSH should read why instead.
 #include <juce_events/juce_events.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 juce::JUCEApplicationBase* juce_CreateApplication();
 
 namespace
 {
-bool canOpenDisplay()
+// A connection to the X display, held until the application ends: while it is open the server
+// cannot reset (as a server does when its last client leaves) between this check and JUCE's own
+// connection, which would turn JUCE away and crash it.
+class DisplayCheck
 {
-    // The library JUCE itself loads for its windows.
-    juce::DynamicLibrary x11 ("libX11.so.6");
+public:
+    DisplayCheck()
+    {
+        if (open == nullptr || close == nullptr)
+            return;
+
+        // A server in the middle of a reset turns connections away for a moment: try for a while
+        // when a display is named at all.
+        const auto named = std::getenv ("DISPLAY") != nullptr && *std::getenv ("DISPLAY") != 0;
+
+        for (int attempt = 0; attempt < (named ? 100 : 1) && display == nullptr; ++attempt)
+        {
+            if (attempt > 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+
+            display = open (nullptr);
+        }
+    }
+
+    ~DisplayCheck()
+    {
+        if (display != nullptr)
+            close (display);
+    }
+
+    bool opened() const noexcept { return display != nullptr; }
+
+private:
     using OpenDisplay = void* (*) (const char*);
     using CloseDisplay = int (*) (void*);
-    const auto open = reinterpret_cast<OpenDisplay> (x11.getFunction ("XOpenDisplay"));
-    const auto close = reinterpret_cast<CloseDisplay> (x11.getFunction ("XCloseDisplay"));
 
-    if (open == nullptr || close == nullptr)
-        return false;
-
-    auto* display = open (nullptr);
-
-    if (display == nullptr)
-        return false;
-
-    close (display);
-    return true;
-}
+    // The library JUCE itself loads for its windows.
+    juce::DynamicLibrary x11 { "libX11.so.6" };
+    OpenDisplay open = reinterpret_cast<OpenDisplay> (x11.getFunction ("XOpenDisplay"));
+    CloseDisplay close = reinterpret_cast<CloseDisplay> (x11.getFunction ("XCloseDisplay"));
+    void* display = nullptr;
+};
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    if (! canOpenDisplay())
+    const DisplayCheck display;
+
+    if (! display.opened())
     {
         std::fprintf (stderr, "Tarvik needs an X display: set DISPLAY, or start it under xvfb-run.\n");
         return 1;

@@ -1,5 +1,6 @@
 #include "plugin/Builds.h"
 
+#include "editor/VoiceEditor.h"
 #include "engine/presets/VoicePresets.h"
 #include "engine/processor/VoiceProcessor.h"
 #include "plugin/ParameterRouting.h"
@@ -15,10 +16,9 @@ std::vector<pelk::Preset> stagePresets (const BuildConstants& build)
     return stageOnlyPresets (VoicePresets::make(), build.stagePrefix);
 }
 
-// The application shows JUCE's generic parameter editor until its own editor exists.
-juce::AudioProcessorEditor* genericEditor (VoiceProcessor& processor)
+juce::AudioProcessorEditor* voiceEditor (VoiceProcessor& processor)
 {
-    return new juce::GenericAudioProcessorEditor (processor);
+    return new VoiceEditor (processor);
 }
 
 juce::AudioProcessorEditor* partEditor (VoiceProcessor& processor)
@@ -38,7 +38,7 @@ BuildConstants singleStage (const char* pluginName, const char* stagePrefix, con
 }
 
 // The content height of every plug-in editor is 672; only the width differs.
-const BuildConstants application { "Tarvik", "", "", 0, nullptr, nullptr, genericEditor };
+const BuildConstants application { "Tarvik", "", "", 0, nullptr, nullptr, voiceEditor };
 const BuildConstants eq = makeSingleStage ("Tarvik EQ", "eq", "3-BAND EQ", 308);
 const BuildConstants deEsser = makeSingleStage ("Tarvik De-Esser", "deEsser", "DE-ESSER", 212);
 const BuildConstants limiter = makeSingleStage ("Tarvik Limiter", "limiter", "LIMITER", 212);

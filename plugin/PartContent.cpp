@@ -7,6 +7,7 @@
 #include "kit/Help.h"
 #include "kit/Logo.h"
 #include "kit/Palettes.h"
+#include "kit/Zoom.h"
 #include "panels/CompressorPanel.h"
 #include "panels/DeEsserPanel.h"
 #include "panels/EqPanel.h"
@@ -175,13 +176,7 @@ void PartContent::timerCallback()
 
     const auto readings = processor.takeMeterReadings();
 
-    if (getZoom)
-    {
-        const auto text = juce::String (juce::roundToInt (getZoom() * 100.0)) + "%";
-
-        if (text != zoomButton.getButtonText())
-            zoomButton.setButtonText (text);
-    }
+    pelk::zoom::updateLabel (zoomButton, getZoom);
 
     const auto seconds = (float) juce::jlimit (0.0, 0.1, elapsed * 0.001);
 
@@ -193,33 +188,10 @@ void PartContent::timerCallback()
 
 juce::PopupMenu PartContent::createZoomMenu() const
 {
-    juce::PopupMenu menu;
-    const auto percent = getZoom ? getZoom() * 100.0 : 100.0;
-
-    for (const auto id : { 50, 75, 90, 100, 125, 150, 200 })
-    {
-        auto text = juce::String (id) + "%";
-
-        if (id == 100)
-            text << "   (default)";
-
-        menu.addItem (id, text, true, std::abs (percent - id) < 0.5);
-    }
-
-    return menu;
+    return pelk::zoom::menu (getZoom ? getZoom() : 1.0);
 }
 
 void PartContent::showZoomMenu()
 {
-    if (! getZoom || ! setZoom)
-        return;
-
-    juce::Component::SafePointer<PartContent> safe (this);
-
-    createZoomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&zoomButton),
-                                    [safe] (int id)
-                                    {
-                                        if (safe != nullptr && id > 0 && safe->setZoom)
-                                            safe->setZoom (id / 100.0);
-                                    });
+    pelk::zoom::showMenu (zoomButton, *this, getZoom, setZoom);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/processor/VoiceProcessor.h"
 #include "kit/WindowSettings.h"
+#include "kit/Zoom.h"
 
 PartEditor::PartEditor (VoiceProcessor& voiceProcessor)
     : juce::AudioProcessorEditor (voiceProcessor),
@@ -23,7 +24,7 @@ PartEditor::~PartEditor() = default;
 
 void PartEditor::applyZoom (double zoom)
 {
-    zoom = juce::jlimit (minimumZoom, maximumZoom, zoom);
+    zoom = pelk::zoom::clamp (zoom);
     setSize (juce::roundToInt (content.getWidth() * zoom), juce::roundToInt (content.getHeight() * zoom));
 }
 

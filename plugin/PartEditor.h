@@ -12,9 +12,6 @@ class VoiceProcessor;
 class PartEditor : public juce::AudioProcessorEditor
 {
 public:
-    static constexpr double minimumZoom = 0.5;
-    static constexpr double maximumZoom = 2.0;
-
     explicit PartEditor (VoiceProcessor&);
     ~PartEditor() override;
 
