@@ -220,7 +220,7 @@ bool PresetBar::differsFromFile() const
     if (! presetTree.isValid())
         return false;
 
-    const auto* bypass = processor.getBypassParameter();
+    const auto* bypass = processor.bypassParameter;
 
     for (auto* p : processor.getParameters())
     {
@@ -324,7 +324,7 @@ void PresetBar::loadUserPreset (const juce::String& name)
         return;
     }
 
-    const auto* bypass = processor.getBypassParameter();
+    const auto* bypass = processor.bypassParameter;
 
     for (auto* p : processor.getParameters())
     {

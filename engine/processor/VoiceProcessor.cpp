@@ -87,6 +87,18 @@ void VoiceProcessor::releaseResources() {}
 
 void VoiceProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    hostBypassed = false;
+    processPieces (buffer);
+}
+
+void VoiceProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    hostBypassed = true;
+    processPieces (buffer);
+}
+
+void VoiceProcessor::processPieces (juce::AudioBuffer<float>& buffer) noexcept
+{
     forEachPiece (buffer, dryBuffer.getNumSamples(), [this] (juce::AudioBuffer<float>& piece) { processPiece (piece); });
 }
 
@@ -97,7 +109,12 @@ bool VoiceProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorParameter* VoiceProcessor::getBypassParameter() const
 {
-    return bypassParameter;
+    // JUCE's LV2 wrapper sets the host's bypass parameter from lv2:enabled at the start of every
+    // block, which would undo any other change of "bypass" (the editor's, the host's automation, a
+    // restored state's) and report one to the host on every block. Without one it calls
+    // processBlockBypassed while the host has the plug-in disabled, and "bypass" stays the
+    // editor's and the host's to set.
+    return wrapperType == wrapperType_LV2 ? nullptr : bypassParameter;
 }
 
 juce::AudioProcessorEditor* VoiceProcessor::createEditor()
@@ -157,6 +174,9 @@ void VoiceProcessor::loadProgram (int index)
         updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
 
     loadedProgram = presets.getCurrent();
+
+    if (hostLearnsValuesFromChanges())
+        announceParameterValues();
 }
 
 void VoiceProcessor::timerCallback()
@@ -175,6 +195,14 @@ void VoiceProcessor::timerCallback()
 
     // Cleared only if no other request came in meanwhile, which the next tick loads.
     requestedProgram.compare_exchange_strong (program, -1);
+}
+
+void VoiceProcessor::announceParameterValues()
+{
+    // Each parameter's listeners hear the value it has; JUCE's own listeners pass on only values
+    // that differ from what they hold, the LV2 wrapper every one to its host with its next block.
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 const juce::String VoiceProcessor::getProgramName (int index)

@@ -86,6 +86,10 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // What a host without a bypass parameter of ours calls while it has the plug-in bypassed: the
+    // chain's own bypass, with its crossfade to the dry signal delayed by the reported latency.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -299,6 +303,14 @@ private:
 
     static constexpr int programPollMilliseconds = 20;
     std::atomic<int> requestedProgram { -1 };
+    // JUCE's LV2 wrapper tells its host a parameter's value only when that parameter's listeners
+    // fire: the host starts out knowing none, and after a restored state or a program it would still
+    // not know those that kept their value. They are fired for every parameter at those moments, on
+    // the thread doing the work: the wrapper drops its listener without telling the processor, on a
+    // host thread kept apart from preparing and restoring, so a call left for later could reach it
+    // deleted.
+    bool hostLearnsValuesFromChanges() const noexcept { return wrapperType == wrapperType_LV2; }
+    void announceParameterValues();
     // The program in use as the message thread last saw it, for hosts asking from elsewhere.
     std::atomic<int> loadedProgram { 0 };
     // Held around a load, a save and a restore; never on the audio thread.
@@ -309,7 +321,11 @@ private:
     void resolveChainParameters();
     float chainValue (int index) const noexcept { return chainParameters[(size_t) index].get(); }
 
+    void processPieces (juce::AudioBuffer<float>& buffer) noexcept;
     void processPiece (juce::AudioBuffer<float>& piece) noexcept;
+    // The host has the plug-in bypassed through its own switch (processBlockBypassed); the chain
+    // then bypasses as for "bypass". Audio thread only.
+    bool hostBypassed = false;
     void updateStageSettings() noexcept;
     void runInputStage (juce::AudioBuffer<float>& piece, int numChannels, int numSamples) noexcept;
     void delayLikeInputStage (juce::AudioBuffer<float>& piece, int numChannels, int numSamples) noexcept;

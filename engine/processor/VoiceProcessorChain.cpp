@@ -154,6 +154,11 @@ void VoiceProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 
     std::fill (std::begin (stageActive), std::end (stageActive), false);
     inputActive = false;
+
+    // JUCE's LV2 wrapper prepares the processor once, as soon as it listens to the parameters: its
+    // host hears every value with the first block.
+    if (hostLearnsValuesFromChanges())
+        announceParameterValues();
 }
 
 void VoiceProcessor::updateStageSettings() noexcept
@@ -222,7 +227,7 @@ void VoiceProcessor::updateStageSettings() noexcept
     listenRamp.setTargetValue (listen > 0.0f ? switchTarget (chainValue (ChainParameter::deEsserOn)) : 0.0f);
     phaseAlignRamp.setTargetValue (switchTarget (chainValue (ChainParameter::outputPhaseAlign)));
     loudnessOnRamp.setTargetValue (switchTarget (chainValue (ChainParameter::loudnessOn)));
-    bypassRamp.setTargetValue (switchTarget (chainValue (ChainParameter::bypass)));
+    bypassRamp.setTargetValue (hostBypassed ? 1.0f : switchTarget (chainValue (ChainParameter::bypass)));
     trimGain.setTargetValue (decibelsToGain (chainValue (ChainParameter::inputTrim)));
     outputGain.setTargetValue (decibelsToGain (chainValue (ChainParameter::outputLevel)));
 }

@@ -111,6 +111,9 @@ void VoiceProcessor::setStateInformation (const void* data, int sizeInBytes)
     loudnessBase = base.isVoid() ? 0.0f : (float) (double) base;
     measureArmed = false;
     loadedProgram = presets.getCurrent();
+
+    if (hostLearnsValuesFromChanges())
+        announceParameterValues();
 }
 
 void VoiceProcessor::setOrder (const std::array<int, 5>& order)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 void expectDelayedCopy (const Signal& in, const Signal& out, int delay)
@@ -83,6 +85,75 @@ TEST (Chain, SettledBypassAndStagesOffAreExactlyTheReportedDelay)
             expectDelayedCopy (left, out.left, processor->getLatencySamples());
             expectDelayedCopy (right, out.right, processor->getLatencySamples());
         }
+    }
+}
+
+namespace
+{
+// Runs 512-sample blocks as a host with a bypass switch of its own does: processBlockBypassed for the
+// blocks it has bypassed, processBlock for the others.
+Stereo runWithHostBypass (VoiceProcessor& processor, const Stereo& input, const std::function<bool (int block)>& bypassed)
+{
+    auto output = input;
+    juce::MidiBuffer midi;
+
+    for (size_t start = 0, block = 0; start < output.size(); start += 512, ++block)
+    {
+        float* channels[] { output.left.data() + start, output.right.data() + start };
+        juce::AudioBuffer<float> buffer (channels, 2, (int) std::min ((size_t) 512, output.size() - start));
+
+        if (bypassed ((int) block))
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
+    }
+
+    return output;
+}
+} // namespace
+
+// A host's own bypass switch (an LV2 host's lv2:enabled) reaches the processor as processBlockBypassed:
+// it takes the chain out exactly as "bypass" does, crossfades included.
+TEST (Chain, TheHostsBypassFadesAsBypassDoes)
+{
+    const auto bypassed = [] (int block) { return block >= 20 && block < 60; };
+    const Stereo input { noise (0.5f, 512 * 90, 5), noise (0.5f, 512 * 90, 6) };
+
+    for (const auto* build : allBuilds())
+    {
+        SCOPED_TRACE (build->pluginName);
+        auto byHost = makeProcessor (*build, 48000.0, 512);
+        auto byParameter = makeProcessor (*build, 48000.0, 512);
+
+        const auto fromHost = runWithHostBypass (*byHost, input, bypassed);
+        const auto fromParameter = run (*byParameter, input, 512, beforeEach ([&] (int block)
+        {
+            setPlain (*byParameter, "bypass", bypassed (block) ? 1.0f : 0.0f);
+        }));
+
+        ASSERT_EQ (fromHost.left, fromParameter.left);
+        ASSERT_EQ (fromHost.right, fromParameter.right);
+        EXPECT_EQ (byHost->parameterValue ("bypass"), 0.0f);
+    }
+}
+
+// While either the host's switch or "bypass" asks for it, the output is the input delayed by the
+// latency, also as the other one comes and goes.
+TEST (Chain, EitherBypassKeepsTheDelayedInput)
+{
+    const auto left = noise (0.5f, 512 * 40, 7);
+    const auto right = noise (0.5f, 512 * 40, 8);
+
+    for (const auto* build : allBuilds())
+    {
+        SCOPED_TRACE (build->pluginName);
+        auto processor = makeProcessor (*build, 48000.0, 512);
+        setPlain (*processor, "bypass", 1.0f);
+        prepareAgain (*processor);
+
+        const auto out = runWithHostBypass (*processor, { left, right }, [] (int block) { return block % 10 >= 5; });
+        expectDelayedCopy (left, out.left, processor->getLatencySamples());
+        expectDelayedCopy (right, out.right, processor->getLatencySamples());
     }
 }
 

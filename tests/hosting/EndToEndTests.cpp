@@ -201,14 +201,19 @@ protected:
     // Runs an impulse through the settled plug-in and expects it back exactly, delayed by latency.
     void expectPureDelay (double sampleRate, int latency, int blockSize = 512)
     {
+        expectPureDelay (*instance, sampleRate, latency, blockSize);
+    }
+
+    static void expectPureDelay (juce::AudioProcessor& plugin, double sampleRate, int latency, int blockSize = 512)
+    {
         // Every switch ramp settles within 20 ms.
-        run (*instance, silenceOf (0.1, sampleRate), blockSize);
+        run (plugin, silenceOf (0.1, sampleRate), blockSize);
 
         auto input = silenceOf (0.05, sampleRate);
         constexpr size_t at = 300;
         input.left[at] = 0.5f;
         input.right[at + 7] = -0.25f;
-        const auto output = run (*instance, input, blockSize);
+        const auto output = run (plugin, input, blockSize);
 
         const auto largest = std::max_element (output.left.begin(), output.left.end(),
                                                [] (float a, float b) { return std::abs (a) < std::abs (b); });
@@ -218,6 +223,78 @@ protected:
         std::copy (input.left.begin(), input.left.end() - latency, delayed.left.begin() + latency);
         std::copy (input.right.begin(), input.right.end() - latency, delayed.right.begin() + latency);
         EXPECT_TRUE (sameSamples (output, delayed));
+    }
+
+    // A new instance of the plug-in, under the same transport, given the state the first one saves now.
+    std::unique_ptr<juce::AudioPluginInstance> freshWithStateOf (double sampleRate, int blockSize)
+    {
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        EXPECT_GT (state.getSize(), 0u);
+
+        juce::String error;
+        auto fresh = formatManager.createPluginInstance (description, sampleRate, blockSize, error);
+        EXPECT_NE (fresh, nullptr) << error;
+
+        if (fresh != nullptr)
+        {
+            fresh->setPlayHead (&transport);
+            fresh->prepareToPlay (sampleRate, blockSize);
+            fresh->setStateInformation (state.getData(), (int) state.getSize());
+        }
+
+        return fresh;
+    }
+
+    // Whether the settled plug-in changes the sound: its output is not the input delayed by latency.
+    ::testing::AssertionResult processes (double sampleRate, int latency)
+    {
+        run (*instance, silenceOf (0.1, sampleRate), 512);
+        const auto input = loudThenVoiceLike (sampleRate, 1.5);
+        const auto output = run (*instance, input, 512);
+
+        auto delayed = silenceOf (1.5, sampleRate);
+        std::copy (input.left.begin(), input.left.end() - latency, delayed.left.begin() + latency);
+        std::copy (input.right.begin(), input.right.end() - latency, delayed.right.begin() + latency);
+
+        if (sameSamples (output, delayed))
+            return ::testing::AssertionFailure() << "the output is the input, delayed by " << latency << " samples";
+
+        return ::testing::AssertionSuccess();
+    }
+
+    // One of the plug-in's own parameters in the host's list; "bypass" is, for VST3, also the host's bypass.
+    juce::AudioProcessorParameter* ownParameter (juce::AudioPluginInstance& plugin, const juce::String& id) const
+    {
+        const auto wanted = format() == Format::vst3 ? vst3IdFor (id) : lv2IdFor (deliverable(), id);
+
+        for (auto* parameter : plugin.getParameters())
+            if (hostedId (*parameter) == wanted)
+                return parameter;
+
+        return nullptr;
+    }
+
+    // Sets what makes the stage act on loud sound where its defaults do not: the EQ at its defaults
+    // passes any sound on untouched, the input stage's clean colour all but does, and the expander
+    // acts only below its threshold.
+    void makeTheStageAct (VoiceProcessor& reference)
+    {
+        const std::pair<const char*, std::pair<const char*, float>> settings[] {
+            { "eq", { "eqLowGain", 6.0f } }, { "input", { "inputColour", 1.0f } }, { "expander", { "expanderThreshold", 0.0f } }
+        };
+
+        for (const auto& [stage, setting] : settings)
+        {
+            if (! deliverable().build.isStage (stage))
+                continue;
+
+            const auto* inProcess = dynamic_cast<const juce::RangedAudioParameter*> (findInProcess (reference, setting.first));
+            auto* hosted = ownParameter (*instance, setting.first);
+            ASSERT_NE (inProcess, nullptr);
+            ASSERT_NE (hosted, nullptr);
+            hosted->setValue (hostValueOf (*hosted, *inProcess, setting.second));
+        }
     }
 
     // The value the host gives the parameter for a plain value of the plug-in's: the plug-in's own
@@ -374,16 +451,8 @@ TEST_P (EndToEnd, CarriesRandomSettingsIntoAFreshInstance)
     pumpMessages (50);
     const auto values = valuesOf (parameters);
 
-    juce::MemoryBlock state;
-    instance->getStateInformation (state);
-    ASSERT_GT (state.getSize(), 0u);
-
-    juce::String error;
-    auto fresh = formatManager.createPluginInstance (description, sampleRate, blockSize, error);
-    ASSERT_NE (fresh, nullptr) << error;
-    fresh->setPlayHead (&transport);
-    fresh->prepareToPlay (sampleRate, blockSize);
-    fresh->setStateInformation (state.getData(), (int) state.getSize());
+    auto fresh = freshWithStateOf (sampleRate, blockSize);
+    ASSERT_NE (fresh, nullptr);
     run (*fresh, silenceOf (0.02, sampleRate), blockSize);
     pumpMessages (50);
 
@@ -411,6 +480,92 @@ TEST_P (EndToEnd, CarriesRandomSettingsIntoAFreshInstance)
     const auto second = run (*fresh, input, blockSize);
     EXPECT_TRUE (sameSamples (second, first));
 }
+
+// A host that turns "bypass" on (a VST3 host's own bypass, an LV2 host's automation of it) keeps
+// it on: the plug-in never tells it otherwise, the sound stays out, and a state saved meanwhile
+// comes back bypassed.
+TEST_P (EndToEnd, BypassSetByTheHostStaysOnAndComesBackWithTheState)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    prepare (sampleRate, blockSize);
+    const auto latency = hostedLatency (sampleRate, reportedLatencyOf (deliverable().build, sampleRate));
+
+    auto* bypass = ownParameter (*instance, "bypass");
+    ASSERT_NE (bypass, nullptr);
+    bypass->setValue (1.0f);
+    expectPureDelay (sampleRate, latency);
+
+    run (*instance, silenceOf (1.0, sampleRate), blockSize);
+    pumpMessages (50);
+    EXPECT_EQ (bypass->getValue(), 1.0f) << "the host was told \"bypass\" went off";
+
+    auto fresh = freshWithStateOf (sampleRate, blockSize);
+    ASSERT_NE (fresh, nullptr);
+    run (*fresh, silenceOf (0.5, sampleRate), blockSize);
+    pumpMessages (50);
+
+    auto* restored = ownParameter (*fresh, "bypass");
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->getValue(), 1.0f);
+    expectPureDelay (*fresh, sampleRate, latency);
+}
+
+// An LV2 host's own switch (lv2:enabled, JUCE's host-side bypass) and the plug-in's "bypass" are two
+// things: either takes the sound out, through the same latency-matched path, and switching the
+// host's on and off leaves "bypass" as it was.
+class Lv2EndToEnd : public EndToEnd
+{
+};
+
+TEST_P (Lv2EndToEnd, TheHostsSwitchAndBypassEachTakeTheSoundOut)
+{
+    constexpr double sampleRate = 48000.0;
+    prepare (sampleRate, 512);
+    const auto latency = hostedLatency (sampleRate, reportedLatencyOf (deliverable().build, sampleRate));
+
+    auto* hostSwitch = instance->getBypassParameter();
+    auto* bypass = ownParameter (*instance, "bypass");
+    ASSERT_NE (hostSwitch, nullptr);
+    ASSERT_NE (bypass, nullptr);
+    ASSERT_NE (hostSwitch, bypass);
+
+    VoiceProcessor reference { deliverable().build };
+    makeTheStageAct (reference);
+    ASSERT_TRUE (processes (sampleRate, latency));
+
+    struct Step
+    {
+        const char* what;
+        float hostSwitch, bypass; // as JUCE's host holds them: 1 takes the sound out
+    };
+
+    const Step steps[] { { "the host's switch off", 1.0f, 0.0f },
+                         { "the host's switch on again", 0.0f, 0.0f },
+                         { "\"bypass\" on", 0.0f, 1.0f },
+                         { "\"bypass\" on, the host's switch off", 1.0f, 1.0f },
+                         { "\"bypass\" on, the host's switch on again", 0.0f, 1.0f },
+                         { "\"bypass\" off again", 0.0f, 0.0f } };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        hostSwitch->setValue (step.hostSwitch);
+        bypass->setValue (step.bypass);
+
+        if (step.hostSwitch > 0.5f || step.bypass > 0.5f)
+            expectPureDelay (sampleRate, latency);
+        else
+            EXPECT_TRUE (processes (sampleRate, latency));
+
+        // The plug-in never told the host otherwise.
+        EXPECT_EQ (bypass->getValue(), step.bypass);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosting, Lv2EndToEnd,
+                          ::testing::Combine (::testing::Range (0, 7), ::testing::Values (Format::lv2)),
+                          caseName);
 
 INSTANTIATE_TEST_SUITE_P (Hosting, EndToEnd,
                           ::testing::Combine (::testing::Range (0, 7), ::testing::Values (Format::vst3, Format::lv2)),

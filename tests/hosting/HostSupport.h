@@ -130,7 +130,8 @@ inline juce::String lv2IdFor (const Deliverable& deliverable, const juce::String
 }
 
 // The one control port JUCE's LV2 host turns into a parameter: lv2:enabled, which it also makes
-// the host-side bypass. JUCE's LV2 wrapper drives the plug-in's own bypass from it.
+// the host-side bypass. While it is off JUCE's LV2 wrapper has the plug-in bypass itself, beside
+// and apart from the plug-in's own "bypass".
 inline const juce::String lv2EnabledPortId { "sym:enabled" };
 
 // JUCE's VST3 wrapper adds a program-change parameter with this ID when there is more than one program.

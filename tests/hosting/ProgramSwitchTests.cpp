@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -15,7 +17,7 @@
 
 // Programs and lists as a DAW uses them while its session runs: audio goes on on a thread of its
 // own while the host chooses programs and list entries, and both the plug-in and the host must end
-// up with what was chosen.
+// up with what was chosen. And what an LV2 host is told of the values at all.
 namespace
 {
 using namespace HostSupport;
@@ -388,6 +390,203 @@ TEST_P (HostedPrograms, EveryListEntrySelectsTheOptionItsLabelNames)
     // Not vacuous: the switches at least are lists in every plug-in.
     EXPECT_GT (lists, 0);
 }
+
+// What JUCE's LV2 host hears of each parameter: it calls its processor's listeners for every value
+// the plug-in reports, in the block that carries it.
+class HeardValues : private juce::AudioProcessorListener
+{
+public:
+    explicit HeardValues (juce::AudioProcessor& hostToListenTo)
+        : host (hostToListenTo), counts ((size_t) hostToListenTo.getParameters().size())
+    {
+        host.addListener (this);
+    }
+
+    ~HeardValues() override { host.removeListener (this); }
+
+    int count (const juce::AudioProcessorParameter& parameter) const { return counts[(size_t) parameter.getParameterIndex()].load(); }
+
+    int total (const std::vector<juce::AudioProcessorParameter*>& parameters) const
+    {
+        auto sum = 0;
+
+        for (const auto* parameter : parameters)
+            sum += count (*parameter);
+
+        return sum;
+    }
+
+    bool heardEach (const std::vector<juce::AudioProcessorParameter*>& parameters) const
+    {
+        return std::all_of (parameters.begin(), parameters.end(), [this] (const auto* parameter) { return count (*parameter) > 0; });
+    }
+
+    void clear()
+    {
+        for (auto& count : counts)
+            count = 0;
+    }
+
+private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        if (juce::isPositiveAndBelow (index, (int) counts.size()))
+            ++counts[(size_t) index];
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::AudioProcessor& host;
+    std::vector<std::atomic<int>> counts;
+};
+
+// An LV2 host learns a value only when the plug-in reports it: it starts out knowing none, and a
+// restored state or a program may leave values as they were.
+class Lv2HostView : public HostedPrograms
+{
+protected:
+    void SetUp() override
+    {
+        HostedPrograms::SetUp();
+
+        // JUCE's LV2 host makes the plug-in afresh when it prepares.
+        if (instance != nullptr)
+            instance->prepareToPlay (sampleRate, blockSize);
+    }
+
+    // Runs blocks about as fast as a host would, until the condition holds or the time is up; the
+    // plug-in reports values from its own message thread, in its next block.
+    template <typename Condition>
+    bool runUntil (Condition&& condition, int milliseconds)
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            block.clear();
+            instance->processBlock (block, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+
+        return true;
+    }
+
+    void runFor (int milliseconds)
+    {
+        runUntil ([] { return false; }, milliseconds);
+    }
+
+    // Every value the host reads equals the plug-in's own, as its state has it.
+    ::testing::AssertionResult hostReadsThePluginsValues (VoiceProcessor& reference, const std::vector<juce::AudioProcessorParameter*>& hosted)
+    {
+        const auto state = pluginStateOf (*instance);
+
+        if (! state.has_value())
+            return ::testing::AssertionFailure() << "no plug-in state in the host's";
+
+        for (const auto* parameter : hosted)
+        {
+            const auto& inPlugin = inProcess (reference, *parameter);
+            const auto found = state->plainValues.find (inPlugin.getParameterID());
+
+            if (found == state->plainValues.end())
+                return ::testing::AssertionFailure() << inPlugin.getParameterID() << " is not in the plug-in's state";
+
+            if (! near (hostReads (*parameter, inPlugin), found->second))
+                return ::testing::AssertionFailure() << inPlugin.getParameterID() << ": the host reads " << hostReads (*parameter, inPlugin)
+                                                     << ", the plug-in holds " << found->second;
+        }
+
+        return ::testing::AssertionSuccess();
+    }
+
+    static juce::String unheard (const HeardValues& heard, const std::vector<juce::AudioProcessorParameter*>& hosted)
+    {
+        juce::StringArray names;
+
+        for (const auto* parameter : hosted)
+            if (heard.count (*parameter) == 0)
+                names.add (parameter->getName (64));
+
+        return names.joinIntoString (", ");
+    }
+};
+
+TEST_P (Lv2HostView, HearsEveryValueAtStartThenNothingWhileLeftAlone)
+{
+    VoiceProcessor reference { deliverable().build };
+    const auto hosted = ownParameters (reference);
+    const HeardValues heard (*instance);
+
+    EXPECT_TRUE (runUntil ([&] { return heard.heardEach (hosted); }, 3000)) << "never heard: " << unheard (heard, hosted);
+    EXPECT_TRUE (hostReadsThePluginsValues (reference, hosted));
+
+    const auto afterStart = heard.total (hosted);
+    runFor (5000);
+    EXPECT_EQ (heard.total (hosted), afterStart) << "the host heard of changes while nothing changed";
+}
+
+// Values a restored state or a program leaves as they were are heard too, so that a host that
+// forgets its own view when it loads one ends up with the plug-in's.
+TEST_P (Lv2HostView, HearsEveryValueAfterARestoredStateAndAProgram)
+{
+    VoiceProcessor reference { deliverable().build };
+    const auto hosted = ownParameters (reference);
+    HeardValues heard (*instance);
+    ASSERT_TRUE (runUntil ([&] { return heard.heardEach (hosted); }, 3000)) << "never heard: " << unheard (heard, hosted);
+
+    {
+        SCOPED_TRACE ("a restored state");
+
+        // A state in which every other parameter differs from this instance's.
+        juce::String error;
+        auto other = formatManager.createPluginInstance (description, sampleRate, blockSize, error);
+        ASSERT_NE (other, nullptr) << error;
+        other->prepareToPlay (sampleRate, blockSize);
+        auto unchanged = 0;
+
+        for (size_t i = 0; i < hosted.size(); i += 2)
+        {
+            auto* parameter = other->getParameters()[hosted[i]->getParameterIndex()];
+            parameter->setValue (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
+            unchanged += i + 1 < hosted.size() ? 1 : 0;
+        }
+
+        ASSERT_GT (unchanged, 0);
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        block.clear();
+        other->processBlock (block, midi);
+
+        juce::MemoryBlock state;
+        other->getStateInformation (state);
+
+        heard.clear();
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_TRUE (runUntil ([&] { return heard.heardEach (hosted); }, 3000)) << "never heard: " << unheard (heard, hosted);
+        EXPECT_TRUE (hostReadsThePluginsValues (reference, hosted));
+    }
+
+    {
+        SCOPED_TRACE ("a program");
+        heard.clear();
+        instance->setCurrentProgram (instance->getNumPrograms() - 1);
+        EXPECT_TRUE (runUntil ([&] { return heard.heardEach (hosted); }, 3000)) << "never heard: " << unheard (heard, hosted);
+
+        // A value heard may be followed by a later one in the next block.
+        runUntil ([&] { return hostReadsThePluginsValues (reference, hosted); }, 1000);
+        EXPECT_TRUE (hostReadsThePluginsValues (reference, hosted));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosting, Lv2HostView,
+                          ::testing::Combine (::testing::Range (0, 7), ::testing::Values (Format::lv2)),
+                          caseName);
 
 INSTANTIATE_TEST_SUITE_P (Hosting, HostedPrograms,
                           ::testing::Combine (::testing::Range (0, 7), ::testing::Values (Format::vst3, Format::lv2)),

@@ -58,11 +58,17 @@ void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
-int allocationsDuring (VoiceProcessor& processor, juce::AudioBuffer<float>& block)
+// hostBypassed: the block as a host with its own bypass switch on passes it (processBlockBypassed).
+int allocationsDuring (VoiceProcessor& processor, juce::AudioBuffer<float>& block, bool hostBypassed = false)
 {
     juce::MidiBuffer midi;
     const ArmedScope scope;
-    processor.processBlock (block, midi);
+
+    if (hostBypassed)
+        processor.processBlockBypassed (block, midi);
+    else
+        processor.processBlock (block, midi);
+
     return allocations;
 }
 
@@ -90,8 +96,8 @@ TEST (Realtime, TheCounterSeesAnAllocation)
     EXPECT_GE (allocations, 3);
 }
 
-// Parameter moves, switches, order changes, bypass, open displays and odd block sizes: the audio
-// thread must never allocate.
+// Parameter moves, switches, order changes, bypass (the parameter and the host's own switch), open
+// displays and odd block sizes: the audio thread must never allocate.
 TEST (Realtime, ProcessBlockNeverAllocates)
 {
     juce::Random random (7);
@@ -116,7 +122,9 @@ TEST (Realtime, ProcessBlockNeverAllocates)
             const auto size = std::array<int, 6> { 1, 7, 64, 512, 513, 2000 }[(size_t) round % 6];
             juce::AudioBuffer<float> block (2, size);
             fill (block, random);
-            ASSERT_EQ (allocationsDuring (*processor, block), 0) << "round " << round << ", " << size << " samples";
+            const auto hostBypassed = round % 8 >= 6;
+            ASSERT_EQ (allocationsDuring (*processor, block, hostBypassed), 0) << "round " << round << ", " << size << " samples"
+                                                                              << (hostBypassed ? ", bypassed by the host" : "");
         }
 
         // The displays drain their rings on another thread; here they are drained between blocks.
