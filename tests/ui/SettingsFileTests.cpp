@@ -289,6 +289,11 @@ struct BadFile
     bool unreadable;    // read as empty, and moved aside by the next write
 };
 
+void PrintTo (const BadFile& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class SettingsFileBadContent : public ::testing::TestWithParam<BadFile> {};
 
 juce::MemoryBlock textOf (const juce::String& text)
