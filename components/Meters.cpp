@@ -268,6 +268,12 @@ void MeterBox::resized()
 
 void MeterBox::paint (juce::Graphics& g)
 {
+    const auto key = (juce::uint64) lampLabel.hashCode64() * 4 + (juce::uint64) lamp;
+    box.draw (g, getLocalBounds(), key, [this] (juce::Graphics& cached) { paintBox (cached); });
+}
+
+void MeterBox::paintBox (juce::Graphics& g)
+{
     const int w = getWidth(), h = getHeight();
     constexpr float corner = 2.8f;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/CachedDrawing.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -81,5 +83,9 @@ public:
     int lamp = 0;
 
 private:
+    void paintBox (juce::Graphics&);
+
+    qvl::CachedDrawing box;    // the recess, title and lamp: the meters' repaints copy them
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterBox)
 };

@@ -200,6 +200,17 @@ void ModulePanel::updateShadowImage()
 
 void ModulePanel::paint (juce::Graphics& g)
 {
+    // Everything the body's drawing depends on beyond its size.
+    const auto key = (juce::uint64) (led.getToggleState() ? 1 : 0) | (juce::uint64) (lifted ? 2 : 0)
+                   | (juce::uint64) (soloed ? 4 : 0) | (juce::uint64) (movable ? 8 : 0)
+                   | (juce::uint64) (juce::uint16) topMargin << 16 | (juce::uint64) (juce::uint16) sideMargin << 32
+                   | (juce::uint64) (juce::uint16) sideArea << 48;
+
+    bodyDrawing.draw (g, getLocalBounds(), key, [this] (juce::Graphics& cached) { paintBody (cached); });
+}
+
+void ModulePanel::paintBody (juce::Graphics& g)
+{
     const int w = bodyWidth(), h = getHeight();
     const int T = topMargin, S = sideMargin;
     const bool on = led.getToggleState();

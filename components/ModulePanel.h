@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/CachedDrawing.h"
 #include "kit/LedSwitch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -81,6 +82,7 @@ private:
 
     int bodyWidth() const noexcept;
     void updateShadowImage();
+    void paintBody (juce::Graphics&);
 
     int topMargin = 0;
     int sideMargin = 0;
@@ -91,6 +93,7 @@ private:
     int sideArea = 0;
     juce::Image shadowImage;
     juce::Rectangle<int> shadowShape; // the width, height and body width the image was drawn for
+    qvl::CachedDrawing bodyDrawing;   // the shadow, body, header and edge: a meter's repaint copies them
     bool soloed = false;
     std::unique_ptr<juce::DropShadower> liftShadow;
     juce::String name;

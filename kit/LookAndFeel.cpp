@@ -222,38 +222,51 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
     const auto enabled = slider.isEnabled();
     const auto hovered = slider.isMouseOverOrDragging();
 
-    // Body: shadow, gradient face, rim highlight, outline, inner ring.
-    if (const auto shadowRadius = juce::roundToInt (0.45f * body); shadowRadius > 0)
+    // Body: shadow, gradient face, rim highlight, outline, inner ring. It depends only on the area
+    // and hover, and costs most of the knob: kept as drawn.
+    const auto drawBody = [&] (juce::Graphics& b)
     {
-        juce::Path disc;
-        disc.addEllipse (cx - body, cy + 0.1f * body - body, 2.0f * body, 2.0f * body);
-        drawShadowForPath (g, juce::DropShadow (literal::bodyShadow, shadowRadius, {}), disc);
-    }
+        if (const auto shadowRadius = juce::roundToInt (0.45f * body); shadowRadius > 0)
+        {
+            juce::Path disc;
+            disc.addEllipse (cx - body, cy + 0.1f * body - body, 2.0f * body, 2.0f * body);
+            drawShadowForPath (b, juce::DropShadow (literal::bodyShadow, shadowRadius, {}), disc);
+        }
 
-    g.setGradientFill (juce::ColourGradient::vertical (literal::bodyTop, cy - body, literal::bodyBottom, cy + body));
-    g.fillEllipse (cx - body, cy - body, 2.0f * body, 2.0f * body);
+        b.setGradientFill (juce::ColourGradient::vertical (literal::bodyTop, cy - body, literal::bodyBottom, cy + body));
+        b.fillEllipse (cx - body, cy - body, 2.0f * body, 2.0f * body);
 
-    {
-        constexpr float rimHalfAngle = 0.9424779f; // 54 degrees either side of twelve o'clock
-        const auto k = hovered ? 0.3f : 0.2f;
-        juce::ColourGradient rim (juce::Colours::white.withAlpha (0.0f), cx - body, cy,
-                                  juce::Colours::white.withAlpha (0.0f), cx + body, cy, false);
-        rim.addColour (0.3, juce::Colours::white.withAlpha (0.35f * k));
-        rim.addColour (0.5, juce::Colours::white.withAlpha (k));
-        rim.addColour (0.7, juce::Colours::white.withAlpha (0.35f * k));
+        {
+            constexpr float rimHalfAngle = 0.9424779f; // 54 degrees either side of twelve o'clock
+            const auto k = hovered ? 0.3f : 0.2f;
+            juce::ColourGradient rim (juce::Colours::white.withAlpha (0.0f), cx - body, cy,
+                                      juce::Colours::white.withAlpha (0.0f), cx + body, cy, false);
+            rim.addColour (0.3, juce::Colours::white.withAlpha (0.35f * k));
+            rim.addColour (0.5, juce::Colours::white.withAlpha (k));
+            rim.addColour (0.7, juce::Colours::white.withAlpha (0.35f * k));
 
-        juce::Path rimArc;
-        rimArc.addCentredArc (cx, cy, body - 1.0f, body - 1.0f, 0.0f, -rimHalfAngle, rimHalfAngle, true);
-        g.setGradientFill (rim);
-        g.strokePath (rimArc, roundStroke (juce::jmax (0.06f * body, 1.0f)));
-    }
+            juce::Path rimArc;
+            rimArc.addCentredArc (cx, cy, body - 1.0f, body - 1.0f, 0.0f, -rimHalfAngle, rimHalfAngle, true);
+            b.setGradientFill (rim);
+            b.strokePath (rimArc, roundStroke (juce::jmax (0.06f * body, 1.0f)));
+        }
 
-    g.setColour (literal::bodyOutline);
-    g.drawEllipse (cx - body, cy - body, 2.0f * body, 2.0f * body, 1.0f);
+        b.setColour (literal::bodyOutline);
+        b.drawEllipse (cx - body, cy - body, 2.0f * body, 2.0f * body, 1.0f);
 
-    const auto ringRadius = juce::jmax (0.0f, body - 1.0f);
-    g.setColour (hovered ? literal::innerRingHovered : literal::innerRing);
-    g.drawEllipse (cx - ringRadius, cy - ringRadius, 2.0f * ringRadius, 2.0f * ringRadius, 1.0f);
+        const auto ringRadius = juce::jmax (0.0f, body - 1.0f);
+        b.setColour (hovered ? literal::innerRingHovered : literal::innerRing);
+        b.drawEllipse (cx - ringRadius, cy - ringRadius, 2.0f * ringRadius, 2.0f * ringRadius, 1.0f);
+    };
+
+    // Editors with many knob sizes come and go; a handful of entries is all one editor needs.
+    constexpr size_t mostBodies = 64;
+    const std::array<int, 5> bodyKey { x, y, width, height, hovered ? 1 : 0 };
+
+    if (knobBodies.size() >= mostBodies && knobBodies.count (bodyKey) == 0)
+        knobBodies.clear();
+
+    knobBodies[bodyKey].draw (g, { x, y, width, height }, 0, drawBody);
 
     const auto valueAngle = angleOf (sliderPos);
     g.setColour (enabled ? literal::pointer : style::colours::faint);

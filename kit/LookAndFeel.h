@@ -1,7 +1,11 @@
 #pragma once
 
+#include "kit/CachedDrawing.h"
 #include "kit/PelkLookAndFeel.h"
 #include "kit/ShadowCache.h"
+
+#include <array>
+#include <map>
 
 namespace qvl
 {
@@ -29,6 +33,10 @@ public:
 private:
     // Keeps the process-wide shadow masks alive while any editor is open.
     juce::SharedResourcePointer<ShadowCache> shadowCache;
+
+    // The knobs' bodies (shadow, face, rim, outline and inner ring) by the area they are drawn in
+    // and hover: a knob whose glow or value moves draws its pointer, arcs and ticks over a copy.
+    std::map<std::array<int, 5>, CachedDrawing> knobBodies;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeel)
 };

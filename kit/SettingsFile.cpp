@@ -1,16 +1,13 @@
 #include "kit/SettingsFile.h"
 
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
 namespace pelk
 {
 namespace
 {
-// The names of JUCE's properties format, which the file keeps so that JUCE's own
-// PropertiesFile reads it too.
-const auto fileTag = "PROPERTIES";
-const auto valueTag = "VALUE";
-const auto nameAttribute = "name";
-const auto valueAttribute = "val";
-
 // A lock per file and user; another user's lock file under the shared temporary folder is
 // never in the way.
 juce::String lockNameFor (const juce::File& file)
@@ -21,7 +18,125 @@ juce::String lockNameFor (const juce::File& file)
 // A write holds the lock for one read and one write of a small file; only a stuck program holds
 // it this long.
 constexpr int lockTimeoutMs = 10000;
+
+// What is in the file's place. Only a regular file (or a link to one) is read or replaced: a
+// folder, a pipe or a device there is someone else's, and reading a pipe could wait for ever.
+enum class Occupant { nothing, file, other };
+
+Occupant occupantOf (const juce::File& file)
+{
+    std::error_code error;
+    const auto type = std::filesystem::status (std::filesystem::path (file.getFullPathName().toStdString()), error).type();
+
+    if (type == std::filesystem::file_type::not_found)
+        return Occupant::nothing;
+
+    return type == std::filesystem::file_type::regular ? Occupant::file : Occupant::other;
+}
 } // namespace
+
+juce::uint32 SettingsFile::Values::hashOf (const juce::String& key)
+{
+    const auto* text = key.toRawUTF8();
+    return (juce::uint32) std::hash<std::string_view>() (std::string_view (text, std::strlen (text)));
+}
+
+// The key's slot if it is indexed, else the empty slot where it would go.
+size_t SettingsFile::Values::slotOf (const juce::String& key, juce::uint32 hash) const
+{
+    const auto mask = slots.size() - 1;
+
+    for (auto i = hash & mask;; i = (i + 1) & mask)
+        if (slots[i].position == 0 || (slots[i].hash == hash && entries[slots[i].position - 1].first == key))
+            return i;
+}
+
+void SettingsFile::Values::rebuildIndex (size_t capacity)
+{
+    slots.assign (capacity, {});
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const auto hash = hashOf (entries[i].first);
+        slots[slotOf (entries[i].first, hash)] = { hash, (juce::uint32) i + 1 };
+    }
+}
+
+void SettingsFile::Values::assign (properties::Entries&& all)
+{
+    entries = std::move (all);
+    slots.assign (juce::nextPowerOfTwo ((int) entries.size() * 2 + 16), {});
+
+    // A key seen before gives its value to the first entry and drops out.
+    size_t kept = 0;
+
+    for (auto& entry : entries)
+    {
+        const auto hash = hashOf (entry.first);
+        auto& slot = slots[slotOf (entry.first, hash)];
+
+        if (slot.position != 0)
+        {
+            entries[slot.position - 1].second = std::move (entry.second);
+            continue;
+        }
+
+        slot = { hash, (juce::uint32) ++kept };
+
+        if (&entries[kept - 1] != &entry)
+            entries[kept - 1] = std::move (entry);
+    }
+
+    entries.resize (kept);
+}
+
+void SettingsFile::Values::clear()
+{
+    entries.clear();
+    slots.clear();
+}
+
+void SettingsFile::Values::set (const juce::String& key, const juce::String& value)
+{
+    if (const auto position = positionOf (key))
+    {
+        entries[*position].second = value;
+        return;
+    }
+
+    entries.emplace_back (key, value);
+
+    if (entries.size() * 2 > slots.size())
+        rebuildIndex ((size_t) juce::nextPowerOfTwo ((int) entries.size() * 2 + 16));
+    else
+        slots[slotOf (key, hashOf (key))] = { hashOf (key), (juce::uint32) entries.size() };
+}
+
+void SettingsFile::Values::remove (const juce::String& key)
+{
+    if (const auto position = positionOf (key))
+    {
+        entries.erase (entries.begin() + (std::ptrdiff_t) *position);
+
+        // The entries after it moved up: indexed anew (a removal is one key of one write).
+        rebuildIndex (slots.size());
+    }
+}
+
+std::optional<size_t> SettingsFile::Values::positionOf (const juce::String& key) const
+{
+    if (slots.empty())
+        return std::nullopt;
+
+    const auto& slot = slots[slotOf (key, hashOf (key))];
+    return slot.position != 0 ? std::optional<size_t> (slot.position - 1) : std::nullopt;
+}
+
+const juce::String* SettingsFile::Values::find (const juce::String& key) const
+{
+    const auto position = positionOf (key);
+    return position ? &entries[*position].second : nullptr;
+}
 
 SettingsFile::SettingsFile (juce::File f) : file (std::move (f)) {}
 
@@ -50,21 +165,16 @@ void SettingsFile::reload()
     values.clear();
     unreadable = false;
     loadedStamp = stampOfFile();
+    ++reads;
 
-    if (file.existsAsFile())
+    if (occupantOf (file) == Occupant::file)
     {
-        if (auto doc = juce::parseXMLIfTagMatches (file, fileTag))
-        {
-            for (auto* e : doc->getChildWithTagNameIterator (valueTag))
-            {
-                const auto name = e->getStringAttribute (nameAttribute);
+        // A file too large to be a settings file is not even loaded.
+        auto entries = file.getSize() <= properties::sizeLimitBytes ? properties::parse (file.loadFileAsString())
+                                                                    : std::nullopt;
 
-                if (name.isNotEmpty())
-                    values.set (name, e->getFirstChildElement() != nullptr
-                                          ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                          : e->getStringAttribute (valueAttribute));
-            }
-        }
+        if (entries)
+            values.assign (std::move (*entries));
         else
         {
             unreadable = file.getSize() > 0;
@@ -77,7 +187,7 @@ void SettingsFile::reload()
         if (value)
             values.set (key, *value);
         else
-            values.remove (juce::StringRef (key));
+            values.remove (key);
     }
 }
 
@@ -90,23 +200,30 @@ void SettingsFile::refresh()
 bool SettingsFile::containsKey (const juce::String& key)
 {
     refresh();
-    return values.containsKey (key);
+    return values.find (key) != nullptr;
 }
 
 std::optional<juce::String> SettingsFile::getValue (const juce::String& key)
 {
     refresh();
 
-    if (! values.containsKey (key))
-        return std::nullopt;
+    if (const auto* value = values.find (key))
+        return *value;
 
-    return values[key];
+    return std::nullopt;
 }
 
 juce::StringArray SettingsFile::getAllKeys()
 {
     refresh();
-    return values.getAllKeys();
+
+    juce::StringArray keys;
+    keys.ensureStorageAllocated ((int) values.all().size());
+
+    for (const auto& entry : values.all())
+        keys.add (entry.first);
+
+    return keys;
 }
 
 bool SettingsFile::setValue (const juce::String& key, const juce::String& value)
@@ -130,28 +247,32 @@ bool SettingsFile::write (const juce::String& key, std::optional<juce::String> v
 
     reload();
 
+    // A file that cannot be read is moved aside before the new one takes its place; one that
+    // cannot be moved stays as it is.
+    const auto movedAside = [this]
+    {
+        return file.moveFileTo (file.getSiblingFile (file.getFileName() + ".unreadable").getNonexistentSibling (false));
+    };
+
     auto written = false;
 
-    if (file.getParentDirectory().createDirectory().wasOk())
+    if (occupantOf (file) != Occupant::other && file.getParentDirectory().createDirectory().wasOk())
     {
-        if (unreadable)
-            file.copyFileTo (file.getSiblingFile (file.getFileName() + ".unreadable").getNonexistentSibling (false));
+        // Written in full beside the file, then put in its place, as JUCE writes an XML file.
+        juce::TemporaryFile temporary (file);
 
-        juce::XmlElement doc (fileTag);
-
-        for (int i = 0; i < values.size(); ++i)
         {
-            auto* e = doc.createNewChildElement (valueTag);
-            e->setAttribute (nameAttribute, values.getAllKeys()[i]);
+            juce::FileOutputStream out (temporary.getFile());
 
-            // As JUCE stores them: a value that is XML itself is kept as an element.
-            if (auto element = juce::parseXML (values.getAllValues()[i]))
-                e->addChildElement (element.release());
-            else
-                e->setAttribute (valueAttribute, values.getAllValues()[i]);
+            if (out.openedOk())
+            {
+                properties::write (out, values.all());
+                out.flush();    // and synced to the disk
+                written = out.getStatus().wasOk();
+            }
         }
 
-        written = doc.writeTo (file, {});
+        written = written && (! unreadable || movedAside()) && temporary.overwriteTargetFileWithTemporary();
     }
 
     if (written)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/PropertiesText.h"
+
 #include <juce_core/juce_core.h>
 
 #include <map>
@@ -13,8 +15,11 @@ namespace pelk
 // one host) writing different keys keep both. A write replaces the file with a complete new one.
 //
 // A write that fails leaves the value in memory for this process, to be written with the next
-// write that succeeds. A file that cannot be read as properties is copied aside before it is
-// first replaced, so nothing in it is lost.
+// write that succeeds. A file that cannot be read as properties (or is too large to be a
+// settings file) reads as empty and is moved aside, as "<name>.unreadable", when a write first
+// replaces it, so nothing in it is lost; something else in the file's place (a folder, a pipe)
+// is left alone and reads as empty. Reading and writing take time in proportion to the file's size,
+// whatever its number of keys, and nothing in a file (nesting, entities) can make them run away.
 class SettingsFile
 {
 public:
@@ -35,6 +40,10 @@ public:
     // Keys in the order the file keeps them, for tests and diagnostics.
     juce::StringArray getAllKeys();
 
+    // How many times the file was read so far, for tests and diagnostics: a read happens once
+    // the file has changed, and before each write.
+    int getNumberOfReads() const noexcept { return reads; }
+
 private:
     struct Stamp
     {
@@ -48,13 +57,47 @@ private:
         }
     };
 
+    // The keys in the file's order, with an index by key (case-sensitive, as JUCE's properties
+    // files are kept): a file of many keys is read and looked up in time that grows with its
+    // size, not with its square. A key that appears twice keeps its first place and last value.
+    class Values
+    {
+    public:
+        void assign (properties::Entries&& all);
+        void clear();
+        void set (const juce::String& key, const juce::String& value);
+        void remove (const juce::String& key);
+        const juce::String* find (const juce::String& key) const;
+
+        const properties::Entries& all() const noexcept { return entries; }
+
+    private:
+        // An open-addressing table kept at most half full: a slot holds a key's hash and its
+        // entry's position plus one (0 for an empty slot). Flat, so that a file of many keys
+        // is indexed without an allocation per key.
+        struct Slot
+        {
+            juce::uint32 hash = 0;
+            juce::uint32 position = 0;
+        };
+
+        static juce::uint32 hashOf (const juce::String& key);
+        std::optional<size_t> positionOf (const juce::String& key) const;
+        size_t slotOf (const juce::String& key, juce::uint32 hash) const;
+        void rebuildIndex (size_t capacity);
+
+        properties::Entries entries;
+        std::vector<Slot> slots;
+    };
+
     Stamp stampOfFile() const;
     void refresh();
     void reload();
     bool write (const juce::String& key, std::optional<juce::String> value);
 
     juce::File file;
-    juce::StringPairArray values { false };
+    Values values;
+    int reads = 0;
     std::optional<Stamp> loadedStamp;
     bool unreadable = false;
     std::map<juce::String, std::optional<juce::String>> unsaved;

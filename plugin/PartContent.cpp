@@ -131,6 +131,12 @@ void PartContent::resized()
 
 void PartContent::paint (juce::Graphics& g)
 {
+    // Drawn anew with the size; the layout follows it.
+    background.draw (g, getLocalBounds(), 0, [this] (juce::Graphics& cached) { paintBackground (cached); });
+}
+
+void PartContent::paintBackground (juce::Graphics& g)
+{
     namespace colours = qvl::style::colours;
 
     g.fillAll (colours::window);
@@ -174,11 +180,16 @@ void PartContent::timerCallback()
     const auto elapsed = now - lastTickMs;
     lastTickMs = now;
 
+    tick (elapsed * 0.001);
+}
+
+void PartContent::tick (double secondsSinceLastTick)
+{
     const auto readings = processor.takeMeterReadings();
 
     pelk::zoom::updateLabel (zoomButton, getZoom);
 
-    const auto seconds = (float) juce::jlimit (0.0, 0.1, elapsed * 0.001);
+    const auto seconds = (float) juce::jlimit (0.0, 0.1, secondsSinceLastTick);
 
     if (panel != nullptr)
         panel->refresh (readings, seconds);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/PresetBar.h"
+#include "kit/CachedDrawing.h"
 #include "kit/LookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -47,11 +48,16 @@ public:
     StagePanel* getPanel() const noexcept { return panel.get(); }
     LoudnessStrip* getLoudnessStrip() const noexcept { return loudnessStrip.get(); }
 
-    // One turn of the 33 ms tick.
+    // One turn of the 33 ms tick, timed by the clock as the timer's own turns are.
     void tick() { timerCallback(); }
+
+    // One turn of the tick the given time after the last one, for benchmarks that stand in for
+    // the clock.
+    void tick (double secondsSinceLastTick);
 
 private:
     void timerCallback() override;
+    void paintBackground (juce::Graphics&);
 
     VoiceProcessor& processor;
     qvl::LookAndFeel lookAndFeel;
@@ -62,6 +68,7 @@ private:
     juce::TextButton bypassButton { "BYPASS" };
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
     juce::Rectangle<int> headerArea, panelFrame;
+    qvl::CachedDrawing background { true };    // all that paint() draws: the meters' repaints copy it
     double lastTickMs = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PartContent)

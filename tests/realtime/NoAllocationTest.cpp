@@ -1,18 +1,29 @@
+#include "plugin/PartEditor.h"
+#include "support/EditorFrames.h"
+#include "support/Signals.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <semaphore.h>
+
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <new>
 #include <thread>
 
 // Every allocation of this program passes through these wrappers (the linker wraps the C
-// allocator; the global operator new below uses it). They count only while a test arms them on
-// its own thread, around processBlock.
+// allocator; the global operator new below uses it), and so does every lock and wait on a lock
+// (the linker wraps the POSIX calls JUCE's locks and the standard library's mutexes make). They
+// count only while a test arms them on its own thread, around processBlock.
 namespace
 {
 thread_local bool armed = false;
 thread_local int allocations = 0;
+thread_local int locks = 0;
 
 void count() noexcept
 {
@@ -20,9 +31,15 @@ void count() noexcept
         ++allocations;
 }
 
+void countLock() noexcept
+{
+    if (armed)
+        ++locks;
+}
+
 struct ArmedScope
 {
-    ArmedScope() { allocations = 0; armed = true; }
+    ArmedScope() { allocations = 0; locks = 0; armed = true; }
     ~ArmedScope() { armed = false; }
 };
 } // namespace
@@ -40,6 +57,22 @@ void* __wrap_calloc (std::size_t n, std::size_t size) { count(); return __real_c
 void* __wrap_realloc (void* p, std::size_t size) { count(); return __real_realloc (p, size); }
 void* __wrap_aligned_alloc (std::size_t a, std::size_t size) { count(); return __real_aligned_alloc (a, size); }
 int __wrap_posix_memalign (void** p, std::size_t a, std::size_t size) { count(); return __real_posix_memalign (p, a, size); }
+
+int __real_pthread_mutex_lock (pthread_mutex_t*);
+int __real_pthread_mutex_trylock (pthread_mutex_t*);
+int __real_pthread_rwlock_rdlock (pthread_rwlock_t*);
+int __real_pthread_rwlock_wrlock (pthread_rwlock_t*);
+int __real_pthread_cond_wait (pthread_cond_t*, pthread_mutex_t*);
+int __real_pthread_cond_timedwait (pthread_cond_t*, pthread_mutex_t*, const timespec*);
+int __real_sem_wait (sem_t*);
+
+int __wrap_pthread_mutex_lock (pthread_mutex_t* m) { countLock(); return __real_pthread_mutex_lock (m); }
+int __wrap_pthread_mutex_trylock (pthread_mutex_t* m) { countLock(); return __real_pthread_mutex_trylock (m); }
+int __wrap_pthread_rwlock_rdlock (pthread_rwlock_t* l) { countLock(); return __real_pthread_rwlock_rdlock (l); }
+int __wrap_pthread_rwlock_wrlock (pthread_rwlock_t* l) { countLock(); return __real_pthread_rwlock_wrlock (l); }
+int __wrap_pthread_cond_wait (pthread_cond_t* c, pthread_mutex_t* m) { countLock(); return __real_pthread_cond_wait (c, m); }
+int __wrap_pthread_cond_timedwait (pthread_cond_t* c, pthread_mutex_t* m, const timespec* t) { countLock(); return __real_pthread_cond_timedwait (c, m, t); }
+int __wrap_sem_wait (sem_t* s) { countLock(); return __real_sem_wait (s); }
 }
 
 void* operator new (std::size_t size)
@@ -94,6 +127,18 @@ TEST (Realtime, TheCounterSeesAnAllocation)
         text = juce::String ("allocates its text on the heap") + juce::String (allocations);
     }
     EXPECT_GE (allocations, 3);
+}
+
+TEST (Realtime, TheCounterSeesALock)
+{
+    std::mutex standard;
+    juce::CriticalSection juceLock;
+    {
+        const ArmedScope scope;
+        { const std::lock_guard<std::mutex> held (standard); }
+        { const juce::ScopedLock held (juceLock); }
+        EXPECT_EQ (locks, 2);
+    }
 }
 
 // Parameter moves, switches, order changes, bypass (the parameter and the host's own switch), open
@@ -164,5 +209,148 @@ TEST (Realtime, ChoosingAProgramOnTheAudioThreadAllocatesNothing)
         EXPECT_EQ (allocated, 0);
         EXPECT_EQ (reported, program);
         EXPECT_EQ (processor->pendingProgram(), program);
+    }
+}
+
+namespace
+{
+// A view of the processor open on the message thread, and one turn of its timer there (with the
+// paint of what the turn asked to repaint).
+struct OpenView
+{
+    std::shared_ptr<juce::Component> view;    // declared first: the tick, which may use it, goes first
+    std::function<void()> tick;
+};
+
+OpenView openPluginEditor (VoiceProcessor& processor)
+{
+    std::shared_ptr<juce::Component> editor (processor.createEditor());
+    auto& content = dynamic_cast<PartEditor&> (*editor).getContent();
+    editor->setVisible (true);
+
+    auto frames = std::make_shared<EditorFrames> (*editor, [&content] { content.tick (1.0 / 30.0); });
+    return { editor, [frames] { frames->frame(); } };
+}
+
+// Every view that may be open while audio plays, with the builds that show it.
+struct ViewKind
+{
+    const char* name;
+    std::vector<const BuildConstants*> builds;
+    std::function<OpenView (VoiceProcessor&)> open;
+};
+
+const std::vector<ViewKind>& viewKinds()
+{
+    static const std::vector<ViewKind> kinds {
+        { "plug-in editor", { Builds::plugins().begin(), Builds::plugins().end() }, openPluginEditor },
+    };
+
+    return kinds;
+}
+
+constexpr int blockSize = 512;
+
+// Three seconds of a voice's stand-in: pink noise in syllables with a pause, so that every meter,
+// display and gain reduction moves.
+Signal voiceLike (double sampleRate)
+{
+    auto signal = pinkNoise (0.3f, samplesIn (3.0, sampleRate), 29);
+
+    for (size_t i = 0; i < signal.size(); ++i)
+    {
+        const auto t = (double) i / sampleRate;
+        const auto inPause = std::fmod (t, 1.5) > 1.1;
+        signal[i] *= inPause ? 0.001f : (float) (0.5 * (1.0 - std::cos (juce::MathConstants<double>::twoPi * 4.0 * t)));
+    }
+
+    return signal;
+}
+
+struct AudioRun
+{
+    std::vector<float> output;    // both channels, block after block
+    int allocations = 0, locks = 0, turns = 0;
+};
+
+// The signal through the processor in blocks on a thread of its own, as a host's audio thread,
+// while the message thread runs the given work (a view's turns) until the audio is done. The
+// audio keeps pace with the turns, a turn for every three blocks (33 ms at 48 kHz), whatever else
+// the machine is doing; the turns run while blocks are processed.
+AudioRun playOnAudioThread (VoiceProcessor& processor, const Signal& input, const std::function<void()>& messageThreadWork)
+{
+    constexpr int blocksPerTurn = 3;
+    const auto blocks = (int) input.size() / blockSize;
+    AudioRun run;
+    run.output.resize ((size_t) (2 * blocks * blockSize));
+    std::atomic<bool> done { false };
+    std::atomic<int> turns { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            while (turns.load() < b / blocksPerTurn)
+                std::this_thread::yield();
+
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.copyFrom (channel, 0, input.data() + b * blockSize, blockSize);
+
+            {
+                const ArmedScope scope;
+                processor.processBlock (buffer, midi);
+                run.allocations += allocations;
+                run.locks += locks;
+            }
+
+            for (int channel = 0; channel < 2; ++channel)
+                std::memcpy (run.output.data() + (size_t) ((2 * b + channel) * blockSize), buffer.getReadPointer (channel),
+                             sizeof (float) * blockSize);
+        }
+
+        done = true;
+    });
+
+    while (! done)
+    {
+        messageThreadWork();
+        ++turns;
+    }
+
+    audio.join();
+    run.turns = turns.load();
+    return run;
+}
+} // namespace
+
+// With a view open and ticking on the message thread while audio plays on its own thread, the
+// audio thread allocates nothing and takes no lock, and the sound is the same, bit for bit, as
+// without the view.
+TEST (Realtime, AnOpenViewLeavesTheAudioAlone)
+{
+    for (const auto& kind : viewKinds())
+    {
+        for (const auto* build : kind.builds)
+        {
+            SCOPED_TRACE (juce::String (kind.name) + ", " + build->pluginName);
+            const auto input = voiceLike (48000.0);
+
+            auto alone = makeProcessor (*build, 48000.0, blockSize);
+            const auto reference = playOnAudioThread (*alone, input, [] {});
+
+            auto watched = makeProcessor (*build, 48000.0, blockSize);
+            auto view = kind.open (*watched);
+            const auto withView = playOnAudioThread (*watched, input, view.tick);
+
+            EXPECT_EQ (withView.allocations, 0);
+            EXPECT_EQ (withView.locks, 0);
+            EXPECT_GE (withView.turns, (int) input.size() / blockSize / 3);
+            ASSERT_EQ (withView.output.size(), reference.output.size());
+            EXPECT_EQ (std::memcmp (withView.output.data(), reference.output.data(), sizeof (float) * reference.output.size()), 0)
+                << "the output differs with the view open";
+        }
     }
 }

@@ -82,7 +82,36 @@ INSTANTIATE_TEST_SUITE_P (
                        StoredFlag { R"(<PROPERTIES><VALUE name="infoStrip" val="off"/></PROPERTIES>)", true },
                        StoredFlag { R"(<PROPERTIES><VALUE name="other" val="0"/></PROPERTIES>)", true },
                        StoredFlag { R"(<PROPERTIES><VALUE name="infoStrip" val=)", true },
+                       StoredFlag { R"(<!DOCTYPE PROPERTIES [<!ENTITY a "x&a;">]><PROPERTIES><VALUE name="infoStrip" val="&a;"/></PROPERTIES>)", true },
                        StoredFlag { "", true }));
+
+// Nested far deeper than any value, it reads as the default instead of exhausting the stack.
+TEST (InfoSettings, ADeeplyNestedFileReadsAsOn)
+{
+    juce::String text ("<PROPERTIES><VALUE name=\"infoStrip\">");
+    text << juce::String::repeatedString ("<a>", 100000) << juce::String::repeatedString ("</a>", 100000) << "</VALUE></PROPERTIES>";
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (settingsFile().replaceWithText (text));
+
+    InfoSettings settings;
+    EXPECT_TRUE (settings.isStripOn());
+}
+
+// A folder in the file's place: the strip reads as on, a click still switches it for this process,
+// and the folder is left as it was.
+TEST (InfoSettings, AFolderInTheFilesPlaceIsLeftAlone)
+{
+    ASSERT_TRUE (settingsFile().createDirectory());
+    ASSERT_TRUE (settingsFile().getChildFile ("inside").replaceWithText ("kept"));
+
+    InfoSettings settings;
+    EXPECT_TRUE (settings.isStripOn());
+
+    settings.toggle();
+    settings.poll();
+    EXPECT_FALSE (settings.isStripOn());
+    EXPECT_EQ (settingsFile().getChildFile ("inside").loadFileAsString(), "kept");
+}
 
 // A click saves at once (no save delay), after re-reading the file: what another program wrote
 // since this one read it stays.

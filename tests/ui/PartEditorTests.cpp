@@ -76,7 +76,44 @@ INSTANTIATE_TEST_SUITE_P (StoredZooms, PartEditorZoom,
                                            ZoomCase { "3", 2.0, "2.0" },
                                            ZoomCase { "0.3", 0.5, "0.5" },
                                            ZoomCase { "nan", 1.0, "1.0" },
-                                           ZoomCase { "inf", 1.0, "1.0" }));
+                                           ZoomCase { "inf", 1.0, "1.0" },
+                                           ZoomCase { "-1e308", 0.5, "0.5" },
+                                           ZoomCase { "1e999", 1.0, "1.0" }));
+
+// "Window.settings" holding 200,000 keys of other programs (7 MB): opening reads the file once
+// for the zoom and once more before storing it, and keeps every key; opening again reads nothing.
+// How long it takes is the settings benchmark's to say.
+TEST (PartEditor, OpensWithAHugeSettingsFileReadingItOnceAndOnceBeforeWriting)
+{
+    constexpr int otherKeys = 200000;
+    const auto path = pelk::settings::file().getFile();
+    {
+        juce::MemoryOutputStream text;
+        text << "<PROPERTIES>\n";
+
+        for (int i = 0; i < otherKeys; ++i)
+            text << "  <VALUE name=\"k" << i << "\" val=\"1.25\"/>\n";
+
+        text << "</PROPERTIES>\n";
+        ASSERT_TRUE (path.getParentDirectory().createDirectory());
+        ASSERT_TRUE (path.replaceWithText (text.toString()));
+        ASSERT_GT (path.getSize(), 7'000'000);
+    }
+
+    const auto readsBefore = pelk::settings::file().getNumberOfReads();
+    const auto opened = open (Builds::eq);
+    EXPECT_EQ (opened.editor->getWidth(), 308);
+    EXPECT_EQ (pelk::settings::file().getNumberOfReads() - readsBefore, 2);
+
+    const auto reopened = open (Builds::eq);
+    EXPECT_EQ (pelk::settings::file().getNumberOfReads() - readsBefore, 2);
+
+    pelk::SettingsFile fresh (path);
+    EXPECT_EQ (fresh.getAllKeys().size(), otherKeys + 1);
+    EXPECT_EQ (fresh.getValue ("zoom.Tarvik EQ"), juce::String ("1.0"));
+    EXPECT_EQ (fresh.getValue ("k0"), juce::String ("1.25"));
+    EXPECT_EQ (fresh.getValue ("k" + juce::String (otherKeys - 1)), juce::String ("1.25"));
+}
 
 TEST (PartEditor, ZoomIsATransformTheContentKeepsItsSize)
 {

@@ -1,0 +1,146 @@
+#include "BenchHome.h"
+#include "PinkNoise.h"
+#include "engine/processor/VoiceProcessor.h"
+#include "plugin/Builds.h"
+#include "plugin/PartEditor.h"
+#include "support/EditorFrames.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <ctime>
+#include <memory>
+
+// What an open editor costs the message thread while audio plays: one frame is the content's
+// 33 ms tick (the meters and displays taking the audio's readings) and the paint of what the tick
+// asked to repaint, as the window would do it. Between frames the processor plays 33 ms of a
+// voice's stand-in, outside the timing: pink noise at -20 dBFS in syllables, with pauses, so that
+// every meter and display moves (the expander's works in the gaps). "core_percent" is the share
+// of one core the editor takes at 30 frames a second; "pixels" is the area painted per frame.
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 528;       // three blocks make one 33 ms tick at 48 kHz
+constexpr int blocksPerTick = 3;
+constexpr double tickSeconds = blockSize * blocksPerTick / sampleRate;
+
+// The processor as a host plays it: 33 ms of the noise per call, looping.
+class Playback
+{
+public:
+    explicit Playback (juce::AudioProcessor& p) : processor (p)
+    {
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    void playOneTick()
+    {
+        for (int block = 0; block < blocksPerTick; ++block)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.copyFrom (channel, 0, noise, channel, position, blockSize);
+
+            position = (position + blockSize) % (noise.getNumSamples() - blockSize);
+            processor.processBlock (buffer, midi);
+        }
+    }
+
+private:
+    // Four syllables a second for 1.5 s, then half a second of the room at -60 dB.
+    static juce::AudioBuffer<float> speechLike()
+    {
+        auto noise = benchPinkNoise (96000);
+
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+        {
+            const auto t = i / sampleRate;
+            const auto inPause = std::fmod (t, 2.0) >= 1.5;
+            const auto gain = inPause ? 0.001 : 0.5 * (1.0 - std::cos (juce::MathConstants<double>::twoPi * 4.0 * t));
+
+            for (int channel = 0; channel < 2; ++channel)
+                noise.setSample (channel, i, (float) (noise.getSample (channel, i) * gain));
+        }
+
+        return noise;
+    }
+
+    juce::AudioProcessor& processor;
+    juce::AudioBuffer<float> noise = speechLike();
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+    int position = 0;
+};
+
+// The processor time this thread has used: the frames' share of a core, whatever else the
+// machine is doing.
+double threadSeconds()
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+// One timed frame, kept out of line so that a profiler can collect it alone
+// (valgrind --tool=callgrind --toggle-collect='*timedFrame*').
+[[gnu::noinline]] void timedFrame (EditorFrames& frames)
+{
+    frames.frame();
+}
+
+// Frames of an editor with audio playing: a second of them to let the meters settle, then the
+// timed ones. Reusable for any editor whose content ticks: give it the top-level component and
+// the tick.
+void runFrames (benchmark::State& state, juce::AudioProcessor& processor, juce::Component& editor, std::function<void()> tick)
+{
+    Playback playback (processor);
+    editor.setVisible (true);
+    EditorFrames frames (editor, std::move (tick));
+    frames.paintPending();
+
+    for (int i = 0; i < 30; ++i)
+    {
+        playback.playOneTick();
+        frames.frame();
+    }
+
+    juce::int64 pixels = 0;
+    double frameSeconds = 0.0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        playback.playOneTick();
+        state.ResumeTiming();
+
+        const auto start = threadSeconds();
+        timedFrame (frames);
+        frameSeconds += threadSeconds() - start;
+        pixels += frames.pixelsPainted();
+    }
+
+    const auto frameCount = (double) juce::jmax ((benchmark::IterationCount) 1, state.iterations());
+    state.counters["pixels"] = (double) pixels / frameCount;
+    state.counters["core_percent"] = 100.0 * frameSeconds / frameCount / tickSeconds;
+}
+
+void pluginEditor (benchmark::State& state, const BuildConstants* build)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const BenchHome home;    // the editor stores its zoom
+
+    VoiceProcessor processor (*build);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto& content = dynamic_cast<PartEditor&> (*editor).getContent();
+
+    runFrames (state, processor, *editor, [&content] { content.tick (tickSeconds); });
+}
+} // namespace
+
+BENCHMARK_CAPTURE (pluginEditor, eq, &Builds::eq)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (pluginEditor, deEsser, &Builds::deEsser)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (pluginEditor, limiter, &Builds::limiter)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (pluginEditor, input, &Builds::input)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (pluginEditor, compressor, &Builds::compressor)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (pluginEditor, expander, &Builds::expander)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (pluginEditor, loudness, &Builds::loudness)->Unit (benchmark::kMicrosecond);

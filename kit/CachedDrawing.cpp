@@ -1,0 +1,42 @@
+#include "kit/CachedDrawing.h"
+
+#include <cmath>
+
+namespace qvl
+{
+void CachedDrawing::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::uint64 key,
+                          const std::function<void (juce::Graphics&)>& drawing)
+{
+    if (area.isEmpty())
+        return;
+
+    // At a whole scale the image's pixels fall on the screen's; at any other (a zoom of 125 %) the
+    // area's edges may fall between them, where a copy would blur what drawing gets crisp.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (scale < 1.0f || scale != std::floor (scale))
+    {
+        image = {};
+        drawing (g);
+        return;
+    }
+
+    if (! image.isValid() || key != cachedKey || area != cachedArea || scale != cachedScale)
+    {
+        image = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, juce::roundToInt ((float) area.getWidth() * scale),
+                             juce::roundToInt ((float) area.getHeight() * scale), true);
+        cachedArea = area;
+        cachedScale = scale;
+        cachedKey = key;
+
+        juce::Graphics cached (image);
+        cached.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()).scaled (scale));
+        drawing (cached);
+    }
+
+    // At a scale of 1 this is a copy of whole pixels.
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated ((float) area.getX(), (float) area.getY()));
+}
+} // namespace qvl
