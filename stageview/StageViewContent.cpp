@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 
 namespace
 {
@@ -415,12 +414,7 @@ juce::String StageViewContent::cardReadout (int card) const
         if (graph.raw (P::inputClarify) <= 0.0f)
             return "OFF";
 
-        auto deepest = 0.0f;
-
-        for (auto f = 120.0f; f < 800.0f; f *= 1.03f)
-            deepest = juce::jmin (deepest, graph.clarifyDbAt (f));
-
-        return dbText (deepest);
+        return dbText (-graph.deepestClarifyCut());
     }
 
     if (card == outputCard)
@@ -529,9 +523,6 @@ void StageViewContent::drawResponse (juce::Graphics& g, juce::Rectangle<float> p
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x14));
     g.fillRect (juce::Rectangle<float> (plot.getX(), reference, plot.getWidth(), 1.0f));
 
-    const auto activity = graph.stageActivity[5];
-    const auto remaining = std::pow (10.0f, -0.05f * activity);
-
     if (card == deEsserStage)
     {
         if (const auto marker = graph.raw (P::deEsserFrequency); marker > 0.0f)
@@ -542,24 +533,8 @@ void StageViewContent::drawResponse (juce::Graphics& g, juce::Rectangle<float> p
         }
     }
 
-    const auto levelAt = [&] (float f)
-    {
-        if (card == inputCard)
-            return graph.clarifyDbAt (f);
-
-        if (card == deEsserStage)
-        {
-            if (activity <= 0.001f)
-                return 0.0f;
-
-            // The current reduction applied above the de-esser's frequency.
-            const auto r = f / graph.deEsserFrequency;
-            const auto lowPass = 1.0f / std::complex<float> (1.0f - r * r, r / 0.72f);
-            return 20.0f * std::log10 (juce::jmax (std::abs (remaining + (1.0f - remaining) * lowPass), 1.0e-4f));
-        }
-
-        return graph.eqDbAt (f) * graph.stageAmounts[4];
-    };
+    const auto light = card == inputCard ? 3 : card == deEsserStage ? 5 : 4;
+    const auto levelAt = [&] (float f) { return graph.stageDbAt (light, f); };
 
     scratch.clear();
 
