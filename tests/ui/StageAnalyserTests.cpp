@@ -1,5 +1,7 @@
 #include "stageview/StageAnalyser.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -201,4 +203,35 @@ TEST (StageAnalyser, AppendWrapsAndKeepsTheNewestSamples)
     EXPECT_EQ (analyser.ring[(size_t) analyser.writePos], 100.0f);
     EXPECT_EQ (analyser.ring[(size_t) (analyser.writePos + StageAnalyser::ringSize - 1) % StageAnalyser::ringSize],
                (float) (ramp.size() - 1));
+}
+
+// The half-size transform gives the magnitudes JUCE's real transform of the whole slice gives.
+TEST (StageAnalyser, SlicesTransformAsARealTransformOfTheirWholeLength)
+{
+    juce::Random random (11);
+    std::vector<float> noise ((size_t) StageAnalyser::ringSize);
+
+    for (auto& s : noise)
+        s = random.nextFloat() - 0.5f;
+
+    StageAnalyser analyser;
+    analyser.append (noise.data(), (int) noise.size());
+    analyser.analyse (rate);
+
+    for (const auto* slice : { &analyser.longSlice, &analyser.shortSlice })
+    {
+        const auto n = slice->size;
+        std::vector<float> reference ((size_t) (2 * n), 0.0f);
+
+        for (int j = 0; j < n; ++j)
+            reference[(size_t) j] = noise[(size_t) (StageAnalyser::ringSize - n + j)] * slice->window[(size_t) j];
+
+        juce::dsp::FFT (juce::roundToInt (std::log2 (n))).performRealOnlyForwardTransform (reference.data(), true);
+
+        for (int k = 0; k <= n / 2; ++k)
+        {
+            const auto magnitude = std::hypot (reference[(size_t) (2 * k)], reference[(size_t) (2 * k + 1)]);
+            ASSERT_NEAR (slice->work[(size_t) k], magnitude, 1.0e-3f * (1.0f + magnitude)) << n << ", bin " << k;
+        }
+    }
 }
