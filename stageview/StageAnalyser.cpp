@@ -104,7 +104,10 @@ void StageAnalyser::Slice::prepare (double seconds, double rate)
 void StageAnalyser::makeRing()
 {
     if (ring.empty())
+    {
         ring.assign ((size_t) ringSize, 0.0f);
+        quietRun = ringSize;
+    }
 }
 
 void StageAnalyser::append (const float* samples, int numSamples) noexcept
@@ -125,6 +128,13 @@ void StageAnalyser::append (const float* samples, int numSamples) noexcept
     std::copy_n (samples, firstRun, ring.data() + writePos);
     std::copy_n (samples + firstRun, numSamples - firstRun, ring.data());
     writePos = (writePos + numSamples) % ringSize;
+
+    auto last = numSamples - 1;
+
+    while (last >= 0 && samples[last] == 0.0f)
+        --last;
+
+    quietRun = last >= 0 ? numSamples - 1 - last : juce::jmin (quietRun + numSamples, ringSize);
 }
 
 void StageAnalyser::transform (Slice& slice)
@@ -173,6 +183,13 @@ void StageAnalyser::analyse (double rate)
         sampleRate = rate;
         longSlice.prepare (longSeconds, rate);
         shortSlice.prepare (shortSeconds, rate);
+    }
+
+    // Slices of nothing but zeros have no spectrum: the bands are empty without a transform.
+    if (quietRun >= juce::jmax (longSlice.size, shortSlice.size))
+    {
+        std::fill (std::begin (bands), std::end (bands), 0.0f);
+        return;
     }
 
     for (auto* slice : { &longSlice, &shortSlice })

@@ -47,6 +47,8 @@ public:
 
     std::vector<float> ring;
     int writePos = 0;
+    // The newest samples in the ring that are all zero, up to its size.
+    int quietRun = 0;
     double sampleRate = 0.0;
     Slice longSlice;
     Slice shortSlice;

@@ -235,3 +235,32 @@ TEST (StageAnalyser, SlicesTransformAsARealTransformOfTheirWholeLength)
         }
     }
 }
+
+// The newest samples that are all zero are counted as they arrive; once they fill both slices the
+// bands are empty, as a transform of them would leave them, and a single sample brings it back.
+TEST (StageAnalyser, ARingGoneQuietHasEmptyBands)
+{
+    StageAnalyser analyser;
+    fillWithSine (analyser, 440.0, 0.5f, 100);
+    EXPECT_EQ (analyser.quietRun, 100);
+
+    analyser.analyse (rate);
+    EXPECT_GT (analyser.bands[bandOf (440.0)], 0.01f);
+
+    const std::vector<float> zeros (8191, 0.0f);
+    analyser.append (zeros.data(), (int) zeros.size());
+    EXPECT_EQ (analyser.quietRun, 8291);
+    analyser.analyse (rate);
+    EXPECT_TRUE (std::all_of (std::begin (analyser.bands), std::end (analyser.bands), [] (float b) { return b == 0.0f; }));
+
+    const float click[] { 0.0f, 0.25f, 0.0f, 0.0f };
+    analyser.append (click, 4);
+    EXPECT_EQ (analyser.quietRun, 2);
+    analyser.analyse (rate);
+    EXPECT_GT (*std::max_element (std::begin (analyser.bands), std::end (analyser.bands)), 0.0f);
+
+    // A ring made empty is quiet all through.
+    StageAnalyser fresh;
+    fresh.makeRing();
+    EXPECT_EQ (fresh.quietRun, StageAnalyser::ringSize);
+}
