@@ -29,13 +29,8 @@ xdotool click 1 || fail "could not click STAGE"
 
 find_stage() {
     stage=$(xdotool search --onlyvisible --name 'Stage View$' 2>/dev/null | head -n 1)
-    [ -n "$stage" ] || return 1
-    local info
-    info=$(xwininfo -id "$stage") || return 1
-    stage_x=$(echo "$info" | sed -n 's/.*Absolute upper-left X: *//p')
-    stage_y=$(echo "$info" | sed -n 's/.*Absolute upper-left Y: *//p')
-    stage_w=$(echo "$info" | sed -n 's/.*Width: *//p')
-    stage_h=$(echo "$info" | sed -n 's/.*Height: *//p')
+    [ -n "$stage" ] && geometry_of "$stage" || return 1
+    stage_x=$geometry_x stage_y=$geometry_y stage_w=$geometry_w stage_h=$geometry_h
 }
 poll 10 find_stage || fail "no stage-view window appeared"
 [ "$(xdotool getwindowname "$stage")" = "Tarvik · Stage View" ] || fail "the stage view is named '$(xdotool getwindowname "$stage")'"

@@ -49,6 +49,19 @@ double powerAround (const StageAnalyser& analyser, double frequency)
     return sum;
 }
 
+// A full ring of white-ish noise, which it returns.
+std::vector<float> fillWithNoise (StageAnalyser& analyser, juce::int64 seed)
+{
+    juce::Random random (seed);
+    std::vector<float> noise ((size_t) StageAnalyser::ringSize);
+
+    for (auto& s : noise)
+        s = random.nextFloat() - 0.5f;
+
+    analyser.append (noise.data(), (int) noise.size());
+    return noise;
+}
+
 double decibels (double power)
 {
     return 10.0 * std::log10 (juce::jmax (power, 1.0e-30));
@@ -116,14 +129,8 @@ TEST (StageAnalyser, ASineLandsInItsBandAtItsLevel)
 TEST (StageAnalyser, BandsNarrowerThanTwoBinsAreNeverEmpty)
 {
     // White-ish noise: every band below 400 Hz at 48 kHz is narrower than two bins of the long slice.
-    juce::Random random (7);
-    std::vector<float> noise ((size_t) StageAnalyser::ringSize);
-
-    for (auto& s : noise)
-        s = random.nextFloat() - 0.5f;
-
     StageAnalyser analyser;
-    analyser.append (noise.data(), (int) noise.size());
+    fillWithNoise (analyser, 7);
     analyser.analyse (rate);
 
     for (int i = 0; i < StageAnalyser::numBands; ++i)
@@ -208,14 +215,8 @@ TEST (StageAnalyser, AppendWrapsAndKeepsTheNewestSamples)
 // The half-size transform gives the magnitudes JUCE's real transform of the whole slice gives.
 TEST (StageAnalyser, SlicesTransformAsARealTransformOfTheirWholeLength)
 {
-    juce::Random random (11);
-    std::vector<float> noise ((size_t) StageAnalyser::ringSize);
-
-    for (auto& s : noise)
-        s = random.nextFloat() - 0.5f;
-
     StageAnalyser analyser;
-    analyser.append (noise.data(), (int) noise.size());
+    const auto noise = fillWithNoise (analyser, 11);
     analyser.analyse (rate);
 
     for (const auto* slice : { &analyser.longSlice, &analyser.shortSlice })
