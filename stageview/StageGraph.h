@@ -158,6 +158,8 @@ public:
     EqDots dots;
     int hoverDot = -1;
     juce::Point<float> grabOffset;
+    // The still picture (recess, grid, scales, legends, and the Clarify zone while it shows), opaque,
+    // at backgroundScale pixels per point; a resize drops it.
     juce::Image background;
     float backgroundScale = 0.0f;
 
