@@ -601,7 +601,7 @@ void StageGraph::updateBackground (float scale, bool zone)
     // Opaque all over, so kept without alpha: copied to the screen, it then replaces what is there
     // rather than blending over it.
     background = juce::Image (juce::Image::RGB, juce::jmax (1, (int) std::round (w * scale)),
-                              juce::jmax (1, (int) std::round (h * scale)), true);
+                              juce::jmax (1, (int) std::round (h * scale)), true, juce::SoftwareImageType());
     juce::Graphics still (background);
     still.addTransform (juce::AffineTransform::scale (scale));
     drawStill (still, w, h);

@@ -127,15 +127,25 @@ bool isFinite (juce::Point<float> p) noexcept
 
 void TraceCanvas::start (const juce::Image& picture, juce::Rectangle<int> clipArea)
 {
+    // A software image, so that its pixels are three bytes each on every platform.
     if (! canvas.isValid() || canvas.getBounds() != picture.getBounds())
-        canvas = juce::Image (juce::Image::RGB, picture.getWidth(), picture.getHeight(), false);
+        canvas = juce::Image (juce::Image::RGB, picture.getWidth(), picture.getHeight(), false, juce::SoftwareImageType());
 
-    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData to (canvas, juce::Image::BitmapData::writeOnly);
-    jassert (from.pixelStride == to.pixelStride);
+    if (picture.getFormat() == juce::Image::RGB && picture.getPixelData()->createType()->getTypeID() == juce::SoftwareImageType().getTypeID())
+    {
+        const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (canvas, juce::Image::BitmapData::writeOnly);
 
-    for (int y = 0; y < canvas.getHeight(); ++y)
-        std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (canvas.getWidth() * to.pixelStride));
+        for (int y = 0; y < canvas.getHeight(); ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (canvas.getWidth() * to.pixelStride));
+    }
+    else
+    {
+        // Through JUCE's renderer, whatever is transparent in it over black.
+        juce::Graphics g (canvas);
+        g.fillAll (juce::Colours::black);
+        g.drawImageAt (picture, 0, 0);
+    }
 
     clip = clipArea.getIntersection (canvas.getBounds());
 }

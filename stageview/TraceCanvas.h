@@ -16,7 +16,8 @@ public:
     // Points in increasing x; a point whose x equals the one before makes a vertical step.
     using Line = std::vector<juce::Point<float>>;
 
-    // Makes the canvas a copy of the picture (an RGB image) and keeps what follows inside the clip.
+    // Makes the canvas a copy of the picture and keeps what follows inside the clip. A software RGB
+    // picture is copied as it is; any other is drawn, over black where it is transparent.
     void start (const juce::Image& picture, juce::Rectangle<int> clip);
 
     // The canvas as drawn so far (RGB, the picture's size), to draw on with a juce::Graphics too.

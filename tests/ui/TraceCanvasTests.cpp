@@ -82,6 +82,20 @@ TEST (TraceCanvas, AFillCoversTheAreaBetweenTheLineAndTheLevel)
     }
 }
 
+// The still picture is copied in whatever kind of image it comes.
+TEST (TraceCanvas, StartsFromACopyOfThePicture)
+{
+    for (const auto format : { juce::Image::RGB, juce::Image::ARGB })
+    {
+        juce::Image picture (format, width, height, true);
+        picture.clear ({ 5, 5, 20, 10 }, juce::Colours::orange);
+        TraceCanvas canvas;
+        canvas.start (picture, { 0, 0, width, height });
+        EXPECT_EQ (canvas.image().getPixelAt (10, 10), juce::Colours::orange) << (int) format;
+        EXPECT_EQ (canvas.image().getPixelAt (40, 30), juce::Colours::black) << (int) format;
+    }
+}
+
 TEST (TraceCanvas, NothingIsDrawnOutsideTheClipOrForALineThatIsNotANumber)
 {
     TraceCanvas canvas;
