@@ -3,6 +3,7 @@
 #include "engine/processor/VoiceProcessor.h"
 #include "plugin/Builds.h"
 #include "plugin/PartEditor.h"
+#include "stageview/StageWindow.h"
 #include "support/EditorFrames.h"
 
 #include <benchmark/benchmark.h>
@@ -17,31 +18,41 @@
 // voice's stand-in, outside the timing: pink noise at -20 dBFS in syllables, with pauses, so that
 // every meter and display moves (the expander's works in the gaps). "core_percent" is the share
 // of one core the editor takes at 30 frames a second; "pixels" is the area painted per frame.
+// The stage view's frames come with the display's, 60 a second, with 16.7 ms of audio each.
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 528;       // three blocks make one 33 ms tick at 48 kHz
-constexpr int blocksPerTick = 3;
-constexpr double tickSeconds = blockSize * blocksPerTick / sampleRate;
 
-// The processor as a host plays it: 33 ms of the noise per call, looping.
+// The audio of one frame: blocks of a size, as a host would play them.
+struct FrameAudio
+{
+    int blockSize, blocks;
+
+    double seconds() const { return blockSize * blocks / sampleRate; }
+};
+
+constexpr FrameAudio editorTick { 528, 3 };    // three blocks make one 33 ms tick at 48 kHz
+constexpr FrameAudio displayFrame { 400, 2 };  // 60 frames a second
+constexpr double tickSeconds = editorTick.blockSize * editorTick.blocks / sampleRate;
+
+// The processor as a host plays it: one frame's audio of the noise per call, looping.
 class Playback
 {
 public:
-    explicit Playback (juce::AudioProcessor& p) : processor (p)
+    Playback (juce::AudioProcessor& p, FrameAudio frame) : processor (p), audio (frame), buffer (2, frame.blockSize)
     {
-        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
+        processor.setRateAndBufferSizeDetails (sampleRate, audio.blockSize);
+        processor.prepareToPlay (sampleRate, audio.blockSize);
     }
 
     void playOneTick()
     {
-        for (int block = 0; block < blocksPerTick; ++block)
+        for (int block = 0; block < audio.blocks; ++block)
         {
             for (int channel = 0; channel < 2; ++channel)
-                buffer.copyFrom (channel, 0, noise, channel, position, blockSize);
+                buffer.copyFrom (channel, 0, noise, channel, position, audio.blockSize);
 
-            position = (position + blockSize) % (noise.getNumSamples() - blockSize);
+            position = (position + audio.blockSize) % (noise.getNumSamples() - audio.blockSize);
             processor.processBlock (buffer, midi);
         }
     }
@@ -66,8 +77,9 @@ private:
     }
 
     juce::AudioProcessor& processor;
+    FrameAudio audio;
     juce::AudioBuffer<float> noise = speechLike();
-    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     int position = 0;
 };
@@ -89,16 +101,17 @@ double threadSeconds()
 }
 
 // Frames of an editor with audio playing: a second of them to let the meters settle, then the
-// timed ones. Reusable for any editor whose content ticks: give it the top-level component and
-// the tick.
-void runFrames (benchmark::State& state, juce::AudioProcessor& processor, juce::Component& editor, std::function<void()> tick)
+// timed ones. Reusable for any editor whose content ticks: give it the top-level component, the
+// tick and the audio of a frame.
+void runFrames (benchmark::State& state, juce::AudioProcessor& processor, juce::Component& editor, std::function<void()> tick,
+                FrameAudio audio = editorTick)
 {
-    Playback playback (processor);
+    Playback playback (processor, audio);
     editor.setVisible (true);
     EditorFrames frames (editor, std::move (tick));
     frames.paintPending();
 
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < (int) std::round (1.0 / audio.seconds()); ++i)
     {
         playback.playOneTick();
         frames.frame();
@@ -121,7 +134,7 @@ void runFrames (benchmark::State& state, juce::AudioProcessor& processor, juce::
 
     const auto frameCount = (double) juce::jmax ((benchmark::IterationCount) 1, state.iterations());
     state.counters["pixels"] = (double) pixels / frameCount;
-    state.counters["core_percent"] = 100.0 * frameSeconds / frameCount / tickSeconds;
+    state.counters["core_percent"] = 100.0 * frameSeconds / frameCount / audio.seconds();
 }
 
 void pluginEditor (benchmark::State& state, const BuildConstants* build)
@@ -135,8 +148,33 @@ void pluginEditor (benchmark::State& state, const BuildConstants* build)
 
     runFrames (state, processor, *editor, [&content] { content.tick (tickSeconds); });
 }
+// The stage view at its default size, each frame its display-frame update and the paint of what
+// moved, with every tone stage shaping: Clarify cutting, the EQ's mid boost and high-pass, the
+// de-esser and the compressor working.
+void stageView (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const BenchHome home;    // the graph reads its SMOOTH/FINE flag
+
+    VoiceProcessor processor (Builds::application);
+
+    for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
+             { "inputClarify", 70.0f }, { "eqMidGain", 4.0f }, { "eqHighPass", 1.0f },
+             { "compressorThreshold", -30.0f }, { "deEsserThreshold", -40.0f } })
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    StageViewContent content (processor);
+    content.setSize (StageWindow::defaultWidth, StageWindow::defaultHeight);
+    auto now = 1000.0;
+
+    runFrames (state, processor, content, [&] { content.frame (now += 1000.0 * displayFrame.seconds()); }, displayFrame);
+}
 } // namespace
 
+BENCHMARK (stageView)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (pluginEditor, eq, &Builds::eq)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (pluginEditor, deEsser, &Builds::deEsser)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (pluginEditor, limiter, &Builds::limiter)->Unit (benchmark::kMicrosecond);

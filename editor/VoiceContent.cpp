@@ -111,7 +111,7 @@ VoiceContent::VoiceContent (VoiceProcessor& p)
                    "actually leaving.");
 
     style (stageButton, "listen", qvl::style::colours::text);
-    stageButton.onClick = [this] { setStageViewOpen (! stageViewOpen); };
+    stageButton.onClick = [this] { setStageViewOpen (stageWindow == nullptr); };
     pelk::setHelp (stageButton, "Stage View",
                    "Opens a window that shows what each stage is doing to the voice as it happens. Move it anywhere, a "
                    "second screen too, and size it how you like; it comes back where you left it. Click again to close it.");
@@ -164,10 +164,11 @@ VoiceContent::VoiceContent (VoiceProcessor& p)
 
 VoiceContent::~VoiceContent()
 {
+    // The stage view goes first: it draws with this content's look-and-feel.
+    stageWindow.reset();
     stopTimer();
     juce::Desktop::getInstance().removeGlobalMouseListener (&pressWatcher);
     closeSlimStage();
-    setStageViewOpen (false);
 
     // Only once the windows it opened are gone: they read what the audio thread feeds meanwhile.
     processor.editorOpen.store (false);
@@ -645,8 +646,8 @@ void VoiceContent::showZoomMenu()
 
 void VoiceContent::setStageViewOpen (bool open)
 {
-    stageViewOpen = open;
-    stageButton.setToggleState (open, juce::dontSendNotification);
+    StageWindow::setOpen (stageWindow, open, processor, *this, lookAndFeel,
+                          [this] (bool on) { stageButton.setToggleState (on, juce::dontSendNotification); });
 }
 
 void VoiceContent::closeSlimStage()

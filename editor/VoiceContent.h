@@ -10,6 +10,7 @@
 #include "panels/ExpanderPanel.h"
 #include "panels/InputPanel.h"
 #include "panels/LimiterPanel.h"
+#include "stageview/StageWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -72,7 +73,8 @@ public:
 
     // Opens or closes the stage-view window and lights the STAGE button to match.
     void setStageViewOpen (bool open);
-    bool isStageViewOpen() const noexcept { return stageViewOpen; }
+    bool isStageViewOpen() const noexcept { return stageWindow != nullptr; }
+    StageWindow* getStageWindow() const noexcept { return stageWindow.get(); }
 
     // Closes the slim view's pop-up, if one is open, and takes its panel back.
     void closeSlimStage();
@@ -122,8 +124,8 @@ private:
     juce::TextButton fullButton { "FULL" };
     juce::TextButton slimButton { "SLIM" };
     juce::TextButton stageButton { "STAGE" };
-    // Stands for the stage-view window until it exists.
-    bool stageViewOpen = false;
+    // Null while the stage view is closed; deleted before the look-and-feel it draws with.
+    std::unique_ptr<StageWindow> stageWindow;
     pelk::InfoStrip infoStrip;
     juce::TextButton zoomButton { "100%" };
     PresetBar presetBar;

@@ -86,12 +86,17 @@ void StageAnalyser::Slice::prepare (double seconds, double rate)
         ++order;
 
     size = 1 << order;
-    fft = std::make_unique<juce::dsp::FFT> (order);
+    fft = std::make_unique<juce::dsp::FFT> (order - 1);
 
     window.resize ((size_t) size);
 
     for (int j = 0; j < size; ++j)
         window[(size_t) j] = (float) (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * j / (size - 1)));
+
+    turns.resize ((size_t) size / 2);
+
+    for (size_t k = 0; k < turns.size(); ++k)
+        turns[k] = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * (double) k / size);
 
     work.assign ((size_t) (2 * size), 0.0f);
 }
@@ -99,7 +104,10 @@ void StageAnalyser::Slice::prepare (double seconds, double rate)
 void StageAnalyser::makeRing()
 {
     if (ring.empty())
+    {
         ring.assign ((size_t) ringSize, 0.0f);
+        quietRun = ringSize;
+    }
 }
 
 void StageAnalyser::append (const float* samples, int numSamples) noexcept
@@ -120,6 +128,13 @@ void StageAnalyser::append (const float* samples, int numSamples) noexcept
     std::copy_n (samples, firstRun, ring.data() + writePos);
     std::copy_n (samples + firstRun, numSamples - firstRun, ring.data());
     writePos = (writePos + numSamples) % ringSize;
+
+    auto last = numSamples - 1;
+
+    while (last >= 0 && samples[last] == 0.0f)
+        --last;
+
+    quietRun = last >= 0 ? numSamples - 1 - last : juce::jmin (quietRun + numSamples, ringSize);
 }
 
 void StageAnalyser::transform (Slice& slice)
@@ -132,14 +147,29 @@ void StageAnalyser::transform (Slice& slice)
 
     juce::FloatVectorOperations::multiply (work, ring.data() + start, window, firstRun);
     juce::FloatVectorOperations::multiply (work + firstRun, ring.data(), window + firstRun, n - firstRun);
-    std::fill (work + n, work + 2 * n, 0.0f);
 
-    // Only the bins up to the Nyquist frequency are read.
-    slice.fft->performRealOnlyForwardTransform (work, true);
+    // Samples 2m and 2m + 1 as one complex value z[m]; Z, its transform, goes to the second half.
+    using Complex = std::complex<float>;
+    const auto half = n / 2;
+    auto* transformed = reinterpret_cast<Complex*> (work + n);
+    slice.fft->perform (reinterpret_cast<const Complex*> (work), transformed, false);
 
-    // Each magnitude lands at or below the pair it comes from, so the loop may run in place.
-    for (int k = 0; k <= n / 2; ++k)
-        work[k] = std::sqrt (work[2 * k] * work[2 * k] + work[2 * k + 1] * work[2 * k + 1]);
+    // The real signal's bin k from the even samples' spectrum (Z[k] + conj Z[half - k]) / 2 and the
+    // odd samples' (Z[k] - conj Z[half - k]) / 2i, the odd ones turned by e^(-2 pi i k / n). Its
+    // magnitude goes to the first half, which nothing reads any more.
+    const auto* turns = slice.turns.data();
+
+    for (int k = 0; k <= half; ++k)
+    {
+        // Written out: std::complex's product checks for infinities on every call.
+        const auto a = transformed[k == half ? 0 : k], b = transformed[k == 0 ? 0 : half - k];
+        const auto evenRe = 0.5f * (a.real() + b.real()), evenIm = 0.5f * (a.imag() - b.imag());
+        const auto oddRe = 0.5f * (a.imag() + b.imag()), oddIm = 0.5f * (b.real() - a.real());
+        const auto turn = k < half ? turns[k] : Complex (-1.0f, 0.0f);
+        const auto re = evenRe + turn.real() * oddRe - turn.imag() * oddIm;
+        const auto im = evenIm + turn.real() * oddIm + turn.imag() * oddRe;
+        work[k] = std::sqrt (re * re + im * im);
+    }
 }
 
 void StageAnalyser::analyse (double rate)
@@ -153,6 +183,13 @@ void StageAnalyser::analyse (double rate)
         sampleRate = rate;
         longSlice.prepare (longSeconds, rate);
         shortSlice.prepare (shortSeconds, rate);
+    }
+
+    // Slices of nothing but zeros have no spectrum: the bands are empty without a transform.
+    if (quietRun >= juce::jmax (longSlice.size, shortSlice.size))
+    {
+        std::fill (std::begin (bands), std::end (bands), 0.0f);
+        return;
     }
 
     for (auto* slice : { &longSlice, &shortSlice })

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <complex>
 #include <memory>
 #include <vector>
 
@@ -17,7 +18,9 @@ public:
 
     StageAnalyser() = default;
 
-    // One FFT resolution: the transform, its window and its in-place buffer.
+    // One FFT resolution: its window, and a complex transform of half its size that takes the
+    // windowed samples two at a time, with the turns that split its result into the real signal's
+    // spectrum (JUCE's own real transform works at the full size).
     struct Slice
     {
         // Sizes the slice for about that many seconds of audio: the next power of two, 256 to 65536.
@@ -25,7 +28,10 @@ public:
 
         std::unique_ptr<juce::dsp::FFT> fft;
         std::vector<float> window;
+        // The samples as complex pairs in the first half, their transform in the second; then the
+        // magnitudes of bins 0 to size / 2 at the start.
         std::vector<float> work;
+        std::vector<std::complex<float>> turns;
         int size = 0;
     };
 
@@ -41,6 +47,8 @@ public:
 
     std::vector<float> ring;
     int writePos = 0;
+    // The newest samples in the ring that are all zero, up to its size.
+    int quietRun = 0;
     double sampleRate = 0.0;
     Slice longSlice;
     Slice shortSlice;

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 
 namespace
 {
@@ -150,7 +149,7 @@ void StageViewContent::refreshCards()
     }
 }
 
-void StageViewContent::frame (double nowMs)
+bool StageViewContent::frame (double nowMs)
 {
     // Display frames may come from a timer: only this view's own time differences count.
     const auto seconds = lastFrameMs > 0.0 ? (float) juce::jlimit (0.0, 0.1, (nowMs - lastFrameMs) * 0.001) : 1.0f / 60.0f;
@@ -160,12 +159,57 @@ void StageViewContent::frame (double nowMs)
     {
         graph.updateShape (seconds, fs);
         graph.updateStages (seconds);
-        graph.repaint();
     }
+
+    // A frame that moved nothing the view draws by a visible amount draws nothing: a view left open
+    // while nothing plays costs next to nothing. What moves between frames by less is drawn once
+    // it adds up.
+    collectShown (framesShown);
+
+    if (! movedVisibly (framesShown, lastShown))
+        return false;
+
+    std::swap (framesShown, lastShown);
+    graph.repaint();
 
     for (const auto& area : { levelArea, cardsArea })
         if (const auto clipped = area.getIntersection (getLocalBounds()); ! clipped.isEmpty())
             repaint (clipped);
+
+    return true;
+}
+
+void StageViewContent::collectShown (std::vector<float>& into) const
+{
+    into.clear();
+
+    for (const auto* shape : { &graph.inputShape, &graph.outputShape, &graph.peakShape })
+        into.insert (into.end(), shape->begin(), shape->end());
+
+    for (const auto& band : graph.eqBands)
+        into.insert (into.end(), { band.frequency, band.bandwidth, band.gainDb });
+
+    into.insert (into.end(), { graph.highPassOn ? 1.0f : 0.0f, graph.highPassFrequency, graph.deEsserFrequency, graph.clarifyAmount,
+                               graph.inputLevel, graph.outputLevel, graph.inputPeakHold, graph.outputPeakHold });
+    into.insert (into.end(), std::begin (graph.stageAmounts), std::end (graph.stageAmounts));
+    into.insert (into.end(), std::begin (graph.stageActivity), std::end (graph.stageActivity));
+    into.insert (into.end(), std::begin (graph.clarifyCuts), std::end (graph.clarifyCuts));
+
+    // The cards and the level column read parameters of their own (thresholds, ratios, switches).
+    for (int i = 0; i < ChainParameter::count; ++i)
+        into.push_back (graph.raw ((P) i));
+}
+
+bool StageViewContent::movedVisibly (const std::vector<float>& now, const std::vector<float>& drawn)
+{
+    if (now.size() != drawn.size())
+        return true;
+
+    for (size_t i = 0; i < now.size(); ++i)
+        if (! (std::abs (now[i] - drawn[i]) <= 1.0e-3f) && ! (std::isnan (now[i]) && std::isnan (drawn[i])))
+            return true;
+
+    return false;
 }
 
 int StageViewContent::lightForCardAt (juce::Point<int> point) const
@@ -415,12 +459,7 @@ juce::String StageViewContent::cardReadout (int card) const
         if (graph.raw (P::inputClarify) <= 0.0f)
             return "OFF";
 
-        auto deepest = 0.0f;
-
-        for (auto f = 120.0f; f < 800.0f; f *= 1.03f)
-            deepest = juce::jmin (deepest, graph.clarifyDbAt (f));
-
-        return dbText (deepest);
+        return dbText (-graph.deepestClarifyCut());
     }
 
     if (card == outputCard)
@@ -529,9 +568,6 @@ void StageViewContent::drawResponse (juce::Graphics& g, juce::Rectangle<float> p
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x14));
     g.fillRect (juce::Rectangle<float> (plot.getX(), reference, plot.getWidth(), 1.0f));
 
-    const auto activity = graph.stageActivity[5];
-    const auto remaining = std::pow (10.0f, -0.05f * activity);
-
     if (card == deEsserStage)
     {
         if (const auto marker = graph.raw (P::deEsserFrequency); marker > 0.0f)
@@ -542,24 +578,8 @@ void StageViewContent::drawResponse (juce::Graphics& g, juce::Rectangle<float> p
         }
     }
 
-    const auto levelAt = [&] (float f)
-    {
-        if (card == inputCard)
-            return graph.clarifyDbAt (f);
-
-        if (card == deEsserStage)
-        {
-            if (activity <= 0.001f)
-                return 0.0f;
-
-            // The current reduction applied above the de-esser's frequency.
-            const auto r = f / graph.deEsserFrequency;
-            const auto lowPass = 1.0f / std::complex<float> (1.0f - r * r, r / 0.72f);
-            return 20.0f * std::log10 (juce::jmax (std::abs (remaining + (1.0f - remaining) * lowPass), 1.0e-4f));
-        }
-
-        return graph.eqDbAt (f) * graph.stageAmounts[4];
-    };
+    const auto light = card == inputCard ? 3 : card == deEsserStage ? 5 : 4;
+    const auto levelAt = [&] (float f) { return graph.stageDbAt (light, f); };
 
     scratch.clear();
 

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <vector>
 
 class VoiceProcessor;
 
@@ -33,8 +34,9 @@ public:
 
     // One display frame at that time in milliseconds (the high-resolution counter's): drains the
     // rings, analyses, takes the stage-view readings, moves the fades, activities, levels and
-    // holds on, and repaints the level column and the cards.
-    void frame (double nowMs);
+    // holds on, and repaints the graph, the level column and the cards when any of what they draw
+    // moved by more than 0.001 since they were last drawn; true when it repainted.
+    bool frame (double nowMs);
 
     // Takes the processor's present stage order for the cards; repaints when it changed.
     void refreshCards();
@@ -73,6 +75,11 @@ public:
     std::array<juce::Rectangle<int>, 7> cardAreas;
 
 private:
+    // Every value a frame can move that the view draws, into a list; and whether two such lists
+    // differ visibly.
+    void collectShown (std::vector<float>& into) const;
+    static bool movedVisibly (const std::vector<float>& now, const std::vector<float>& drawn);
+
     static std::array<int, 7> cardsFor (const std::array<int, 5>& order);
     static const CardInfo& stageInfo (int stage);
 
@@ -96,6 +103,8 @@ private:
     // The level column's scale and the cards' plot recesses never change between frames.
     mutable CachedPicture levelScale;
     mutable std::array<CachedPicture, 7> cardRecesses;
+    // What the last repaint drew, and this frame's values; kept so a frame allocates nothing.
+    std::vector<float> lastShown, framesShown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageViewContent)
 };

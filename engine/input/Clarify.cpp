@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace Voice
 {
 namespace
 {
-constexpr double bandFrequency[Clarify::numBands] { 170.0, 250.0, 370.0, 550.0 };
-// Q 1.6 for the analysis bands and the cut bells.
-constexpr float bandDamping = 0.625f;
 constexpr double referenceHighPassFrequency = 1000.0;
 constexpr double referenceLowPassFrequency = 4000.0;
 // Fourth-order high-pass from two sections, second-order low-pass.
@@ -86,7 +84,7 @@ void Clarify::prepare (double newSampleRate)
 
     for (int band = 0; band < numBands; ++band)
     {
-        bands[band] = cellAt (bandFrequency[band], sampleRate, bandDamping);
+        bands[band] = cellAt (bandCentres[band], sampleRate, bandDamping);
         cutFilters[band].setCells (bands[band], bands[band], bands[band], bands[band]);
     }
 
@@ -336,7 +334,7 @@ void Clarify::updateCutTargets() noexcept
     {
         const auto level = 10.0f * std::log10 (juce::jmax (energyFloor, bandEnergy[band]) * bandScale[band]);
         const auto excess = level - referenceLevel - allowance[band];
-        const auto weight = pitchKnown ? juce::jlimit (0.0f, 1.0f, ((float) bandFrequency[band] / pitch - spareRatio) / weightSpan)
+        const auto weight = pitchKnown ? juce::jlimit (0.0f, 1.0f, ((float) bandCentres[band] / pitch - spareRatio) / weightSpan)
                                        : 1.0f;
         cutTarget[band] = juce::jmin (maxCut, juce::jmax (0.0f, excess) * amount * weight * cutStrength[band]);
     }
@@ -376,6 +374,27 @@ float Clarify::cutMeter() const noexcept
         return 0.0f;
 
     return *std::max_element (std::begin (cut), std::end (cut));
+}
+
+float Clarify::cutResponseDb (const float (&cutsDb)[numBands], double frequency) noexcept
+{
+    auto sum = 0.0f;
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        const auto depth = 1.0f - std::pow (10.0f, -0.05f * cutsDb[band]);
+
+        if (! (depth > 1.0e-4f))
+            continue;
+
+        // The band-pass at unity peak gain, partly subtracted, as the bells in processChunk.
+        const auto r = (float) (frequency / bandCentres[band]);
+        const std::complex<float> bandPass { 0.0f, r * bandDamping };
+        const auto bell = 1.0f - depth * bandPass / (std::complex<float> { 1.0f - r * r, 0.0f } + bandPass);
+        sum += 20.0f * std::log10 (std::max (std::abs (bell), 1.0e-4f));
+    }
+
+    return sum;
 }
 
 std::array<float, Clarify::numBands> Clarify::viewCuts() const noexcept

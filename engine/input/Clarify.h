@@ -75,6 +75,14 @@ class Clarify
 {
 public:
     static constexpr int numBands = 4;
+    // The bands' centres in Hz, and the damping of their analysis filters and cut bells (Q 1.6).
+    static constexpr double bandCentres[numBands] { 170.0, 250.0, 370.0, 550.0 };
+    static constexpr float bandDamping = 0.625f;
+
+    // What the four cut bells do at a frequency, in dB, for cuts in dB as viewCuts gives them: the
+    // analogue bells the stage's filters are made from, each exactly -cut at its centre. A bell
+    // whose depth is at most 1e-4 (a cut under 0.001 dB) counts as flat.
+    static float cutResponseDb (const float (&cutsDb)[numBands], double frequency) noexcept;
 
     void prepare (double newSampleRate);
     void reset() noexcept;

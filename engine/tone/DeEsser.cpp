@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -259,6 +260,14 @@ forcedinline float DeEsser::processPair (float& left, float& right, float& bandL
 float DeEsser::currentSplitFrequency() const noexcept
 {
     return std::fmin (splitFrequency.getCurrentValue(), (float) (0.45 * rate));
+}
+
+float DeEsser::responseDb (double frequency, double splitFrequency, float reductionDb) noexcept
+{
+    const auto gain = std::pow (10.0f, -0.05f * reductionDb);
+    const auto r = (float) (frequency / splitFrequency);
+    const auto lowPass = 1.0f / std::complex<float> (1.0f - r * r, r * splitDamping);
+    return 20.0f * std::log10 (std::max (std::abs (gain + (1.0f - gain) * lowPass), 1.0e-4f));
 }
 
 float DeEsser::reductionByLaw (float power, float threshold) noexcept

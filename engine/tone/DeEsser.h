@@ -36,6 +36,11 @@ public:
     // The split frequency the filter is set to now, in Hz.
     float currentSplitFrequency() const noexcept;
 
+    // What the stage does at a frequency, in dB, while it turns the top end down by reductionDb: the
+    // analogue split filter the stage is made from, with the top end (input less low-pass) at the
+    // reduced gain; 0 dB well below the split frequency, -reductionDb well above it.
+    static float responseDb (double frequency, double splitFrequency, float reductionDb) noexcept;
+
     // The reduction in dB for an averaged top-end power, by the plain law: 10 log10 of the power in
     // single precision, less the threshold, times the slope, at most 60 dB. process() follows it
     // exactly where it gives 0 and to within float rounding elsewhere.

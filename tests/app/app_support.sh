@@ -63,14 +63,20 @@ find_window() {
     read_geometry
 }
 
+# A window's screen position and size, as geometry_x, geometry_y, geometry_w and geometry_h.
+geometry_of() {
+    local info
+    info=$(xwininfo -id "$1") || return 1
+    geometry_x=$(echo "$info" | sed -n 's/.*Absolute upper-left X: *//p')
+    geometry_y=$(echo "$info" | sed -n 's/.*Absolute upper-left Y: *//p')
+    geometry_w=$(echo "$info" | sed -n 's/.*Width: *//p')
+    geometry_h=$(echo "$info" | sed -n 's/.*Height: *//p')
+}
+
 # The window's screen position and size, and from them the editor's place on the screen.
 read_geometry() {
-    local info
-    info=$(xwininfo -id "$window") || return 1
-    window_x=$(echo "$info" | sed -n 's/.*Absolute upper-left X: *//p')
-    window_y=$(echo "$info" | sed -n 's/.*Absolute upper-left Y: *//p')
-    window_w=$(echo "$info" | sed -n 's/.*Width: *//p')
-    window_h=$(echo "$info" | sed -n 's/.*Height: *//p')
+    geometry_of "$window" || return 1
+    window_x=$geometry_x window_y=$geometry_y window_w=$geometry_w window_h=$geometry_h
     editor_x=$((window_x + frame_side))
     editor_y=$((window_y + frame_top))
     editor_w=$((window_w - 2 * frame_side))

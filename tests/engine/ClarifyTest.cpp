@@ -171,3 +171,37 @@ TEST (Clarify, AmountScalesTheCut)
         EXPECT_NEAR (cuts[0][band] / cuts[1][band], 0.5f, 0.01f) << band;
     }
 }
+
+// What the stage view draws of the cuts is what the bells do: a steady boxy voice, once its cuts
+// have settled, comes out of the stage changed at each harmonic by the response the cuts give.
+TEST (Clarify, CutResponseIsWhatTheBellsDo)
+{
+    constexpr double f0 = 110.0;
+    const auto voice = harmonicTone (f0, voiceEnvelope (20.0), 0.5f, samples (6.0), fs);
+    auto clarify = preparedClarify (100.0f);
+    const auto out = runStage (clarify, { voice }, { 512 });
+    const auto settled = clarify.viewCuts();
+    const float cuts[4] { settled[0], settled[1], settled[2], settled[3] };
+    EXPECT_GT (*std::max_element (std::begin (cuts), std::end (cuts)), 4.0f);
+
+    const auto lastSecond = [] (const Signal& s) { return Signal (s.end() - samples (1.0), s.end()); };
+    const auto in = lastSecond (voice), processed = lastSecond (out[0]);
+
+    for (const auto harmonic : { 1, 2, 3, 4, 5, 6, 8, 10, 14, 20, 30 })
+    {
+        const auto f = f0 * harmonic;
+        const auto measured = 20.0 * std::log10 (amplitudeAt (processed, f, fs) / amplitudeAt (in, f, fs));
+        EXPECT_NEAR (measured, Voice::Clarify::cutResponseDb (cuts, f), 0.1) << f << " Hz";
+    }
+
+    // Exactly minus the cut at each centre with only that band cutting; nothing where none cuts.
+    for (int band = 0; band < 4; ++band)
+    {
+        float one[4] {};
+        one[band] = 6.5f;
+        EXPECT_NEAR (Voice::Clarify::cutResponseDb (one, Voice::Clarify::bandCentres[band]), -6.5f, 1.0e-4f) << band;
+    }
+
+    const float none[4] {};
+    EXPECT_EQ (Voice::Clarify::cutResponseDb (none, 250.0), 0.0f);
+}

@@ -502,3 +502,51 @@ TEST (DeEsser, MatchesThePlainStageWithinFloatRounding)
         EXPECT_GT (reduced, length / 10);
     }
 }
+
+// What the stage view draws of the de-esser is what the stage does: with a loud top-end tone
+// holding the reduction steady, a tone under the split frequency and the loud one itself come out
+// changed by the response at that reduction.
+TEST (DeEsser, ResponseIsWhatTheStageDoes)
+{
+    constexpr double rate = 96000.0, split = 3000.0;
+    const double tones[] { 600.0, 2000.0, 3000.0, 9000.0 };
+
+    for (const auto loud : { 6000.0, 9000.0 })
+    {
+        SCOPED_TRACE (loud);
+        auto deEsser = makeDeEsser (rate, (float) split, -40.0f);
+        const auto length = (int) rate;
+        const auto input = [&] (int i)
+        {
+            auto x = sineAt (0.3, loud, rate, i);
+
+            for (const auto f : tones)
+                if (f != loud)
+                    x += sineAt (0.002, f, rate, i);
+
+            return std::pair { x, x };
+        };
+
+        const auto run = runDeEsser (deEsser, length, input);
+        const auto reduction = (float) meanOfLast (run.reduction, length / 2);
+        EXPECT_GT (reduction, 6.0f);
+
+        Signal in ((size_t) length);
+
+        for (int i = 0; i < length; ++i)
+            in[(size_t) i] = input (i).first;
+
+        for (const auto f : tones)
+        {
+            const auto measured = 20.0 * std::log10 (amplitudeAt (run.left, f, rate) / amplitudeAt (in, f, rate));
+            // The loud tone's own level carries the reduction's ripple; above the split the drawn
+            // (analogue) response and the stage's (bilinear) one part a little where it falls fast.
+            const auto tolerance = f == loud ? 0.3 : f > split ? 0.2 : 0.05;
+            EXPECT_NEAR (measured, Voice::DeEsser::responseDb (f, split, reduction), tolerance) << f << " Hz";
+        }
+    }
+
+    EXPECT_NEAR (Voice::DeEsser::responseDb (100.0, 5000.0, 12.0f), 0.0f, 0.01f);
+    EXPECT_NEAR (Voice::DeEsser::responseDb (19000.0, 1000.0, 12.0f), -12.0f, 0.1f);
+    EXPECT_EQ (Voice::DeEsser::responseDb (5000.0, 5000.0, 0.0f), 0.0f);
+}

@@ -1,5 +1,7 @@
 #include "stageview/StageAnalyser.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -45,6 +47,19 @@ double powerAround (const StageAnalyser& analyser, double frequency)
         sum += analyser.bands[i];
 
     return sum;
+}
+
+// A full ring of white-ish noise, which it returns.
+std::vector<float> fillWithNoise (StageAnalyser& analyser, juce::int64 seed)
+{
+    juce::Random random (seed);
+    std::vector<float> noise ((size_t) StageAnalyser::ringSize);
+
+    for (auto& s : noise)
+        s = random.nextFloat() - 0.5f;
+
+    analyser.append (noise.data(), (int) noise.size());
+    return noise;
 }
 
 double decibels (double power)
@@ -114,14 +129,8 @@ TEST (StageAnalyser, ASineLandsInItsBandAtItsLevel)
 TEST (StageAnalyser, BandsNarrowerThanTwoBinsAreNeverEmpty)
 {
     // White-ish noise: every band below 400 Hz at 48 kHz is narrower than two bins of the long slice.
-    juce::Random random (7);
-    std::vector<float> noise ((size_t) StageAnalyser::ringSize);
-
-    for (auto& s : noise)
-        s = random.nextFloat() - 0.5f;
-
     StageAnalyser analyser;
-    analyser.append (noise.data(), (int) noise.size());
+    fillWithNoise (analyser, 7);
     analyser.analyse (rate);
 
     for (int i = 0; i < StageAnalyser::numBands; ++i)
@@ -201,4 +210,58 @@ TEST (StageAnalyser, AppendWrapsAndKeepsTheNewestSamples)
     EXPECT_EQ (analyser.ring[(size_t) analyser.writePos], 100.0f);
     EXPECT_EQ (analyser.ring[(size_t) (analyser.writePos + StageAnalyser::ringSize - 1) % StageAnalyser::ringSize],
                (float) (ramp.size() - 1));
+}
+
+// The half-size transform gives the magnitudes JUCE's real transform of the whole slice gives.
+TEST (StageAnalyser, SlicesTransformAsARealTransformOfTheirWholeLength)
+{
+    StageAnalyser analyser;
+    const auto noise = fillWithNoise (analyser, 11);
+    analyser.analyse (rate);
+
+    for (const auto* slice : { &analyser.longSlice, &analyser.shortSlice })
+    {
+        const auto n = slice->size;
+        std::vector<float> reference ((size_t) (2 * n), 0.0f);
+
+        for (int j = 0; j < n; ++j)
+            reference[(size_t) j] = noise[(size_t) (StageAnalyser::ringSize - n + j)] * slice->window[(size_t) j];
+
+        juce::dsp::FFT (juce::roundToInt (std::log2 (n))).performRealOnlyForwardTransform (reference.data(), true);
+
+        for (int k = 0; k <= n / 2; ++k)
+        {
+            const auto magnitude = std::hypot (reference[(size_t) (2 * k)], reference[(size_t) (2 * k + 1)]);
+            ASSERT_NEAR (slice->work[(size_t) k], magnitude, 1.0e-3f * (1.0f + magnitude)) << n << ", bin " << k;
+        }
+    }
+}
+
+// The newest samples that are all zero are counted as they arrive; once they fill both slices the
+// bands are empty, as a transform of them would leave them, and a single sample brings it back.
+TEST (StageAnalyser, ARingGoneQuietHasEmptyBands)
+{
+    StageAnalyser analyser;
+    fillWithSine (analyser, 440.0, 0.5f, 100);
+    EXPECT_EQ (analyser.quietRun, 100);
+
+    analyser.analyse (rate);
+    EXPECT_GT (analyser.bands[bandOf (440.0)], 0.01f);
+
+    const std::vector<float> zeros (8191, 0.0f);
+    analyser.append (zeros.data(), (int) zeros.size());
+    EXPECT_EQ (analyser.quietRun, 8291);
+    analyser.analyse (rate);
+    EXPECT_TRUE (std::all_of (std::begin (analyser.bands), std::end (analyser.bands), [] (float b) { return b == 0.0f; }));
+
+    const float click[] { 0.0f, 0.25f, 0.0f, 0.0f };
+    analyser.append (click, 4);
+    EXPECT_EQ (analyser.quietRun, 2);
+    analyser.analyse (rate);
+    EXPECT_GT (*std::max_element (std::begin (analyser.bands), std::end (analyser.bands)), 0.0f);
+
+    // A ring made empty is quiet all through.
+    StageAnalyser fresh;
+    fresh.makeRing();
+    EXPECT_EQ (fresh.quietRun, StageAnalyser::ringSize);
 }

@@ -164,6 +164,32 @@ TEST_F (StageView, AudioShowsInBothSpectraAndSilenceFallsAwayRatherThanFreezing)
     EXPECT_EQ (content.graph.inputLevel, -100.0f);
 }
 
+// While what it shows moves, every frame repaints; once silence has let everything settle,
+// frames repaint nothing until something moves again.
+TEST_F (StageView, FramesRepaintOnlyWhileSomethingShownMoves)
+{
+    content.setSize (1090, 540);
+    const auto tone = sine (700.0, 0.3f, 48000, rate);
+    auto repainted = 0;
+
+    for (int i = 0; i < 30; ++i)
+    {
+        frames (1, &tone);
+        repainted += content.frame (now += frameMs) ? 1 : 0;
+    }
+
+    EXPECT_EQ (repainted, 30);
+
+    // Ten seconds of silence: the traces, levels and holds come to rest.
+    frames (600);
+    EXPECT_FALSE (content.frame (now += frameMs));
+    EXPECT_FALSE (content.frame (now += frameMs));
+
+    setPlain (*processor, "compressorThreshold", -32.0f);
+    EXPECT_TRUE (content.frame (now += frameMs));
+    EXPECT_FALSE (content.frame (now += frameMs));
+}
+
 TEST_F (StageView, SilenceDecaysEveryBandWithTheReleaseTime)
 {
     content.graph.fine = true;
