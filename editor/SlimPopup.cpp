@@ -153,7 +153,7 @@ void Popup::checkPresses()
 
     if (down && ! wasDown)
     {
-        const auto mouse = juce::Desktop::getMousePosition();
+        const auto mouse = platform::services().mousePosition();
         const auto inOwner = owner != nullptr && owner->isShowing() && owner->getScreenBounds().contains (mouse);
 
         auto popupArea = getScreenBounds();

@@ -6,6 +6,7 @@
 #include "kit/Logo.h"
 #include "kit/Palettes.h"
 #include "kit/Zoom.h"
+#include "platform/Services.h"
 
 #include <algorithm>
 #include <cmath>
@@ -464,6 +465,10 @@ StagePanel* VoiceContent::panelFor (const char* switchID)
 
 void VoiceContent::timerCallback()
 {
+    // Input the window system left waiting gets through even while nothing repaints (the slim
+    // view without a voice).
+    platform::services().deliverWaitingEvents();
+
     followWindow();
 
     const auto now = juce::Time::getMillisecondCounterHiRes();

@@ -120,6 +120,10 @@ TEST_F (LinuxServices, MouseButtonsAreReadFromTheXServer)
         const auto buttons = native->mouseButtonsDown();
         EXPECT_EQ (buttons.left, left) << press << " " << button;
         EXPECT_EQ (buttons.right, right) << press << " " << button;
+
+        // The presses are outside this program's windows: JUCE's own record of the buttons,
+        // which its event handling trusts, stays as its events left it.
+        EXPECT_FALSE (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown()) << press << " " << button;
     };
 
     check ("mousedown", 1, true, false);
@@ -128,6 +132,104 @@ TEST_F (LinuxServices, MouseButtonsAreReadFromTheXServer)
     check ("mousedown", 1, true, true);
     check ("mouseup", 3, true, false);
     check ("mouseup", 1, false, false);
+}
+
+TEST_F (LinuxServices, TheMousePositionIsReadFromTheXServer)
+{
+    if (! uitest::canSendRealInput())
+        GTEST_SKIP() << "needs an X display and xdotool";
+
+    uitest::RealInputLock realInput;
+
+    for (const auto& at : { juce::Point<int> (321, 234), juce::Point<int> (5, 600) })
+    {
+        ASSERT_TRUE (uitest::xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y) }));
+        EXPECT_EQ (native->mousePosition(), juce::Desktop::getInstance().getDisplays().physicalToLogical (at));
+    }
+}
+
+// A window under the pointer that counts the presses reaching it.
+struct ClickTarget : juce::Component
+{
+    ClickTarget() : shown (*this, { 60, 60, 200, 100 }, 0) {}
+
+    void mouseEnter (const juce::MouseEvent&) override { entered = true; }
+    void mouseDown (const juce::MouseEvent&) override { ++downs; }
+
+    // Runs the message loop until the condition holds, or for at most 3 s; whether it does.
+    template <typename Condition>
+    static bool waitFor (Condition condition)
+    {
+        const auto until = juce::Time::getMillisecondCounter() + 3000;
+
+        while (! condition() && juce::Time::getMillisecondCounter() < until)
+            uitest::pumpMessages (5);
+
+        return condition();
+    }
+
+    bool underThePointer() { return uitest::xdotool ({ "mousemove", "160", "110" }) && waitFor ([this] { return entered; }); }
+
+    // A real click, and while it is on its way the question asked over and over, as a timer asks,
+    // without running the message loop.
+    template <typename Question>
+    static bool clickWhileAsking (Question ask)
+    {
+        if (! uitest::xdotool ({ "click", "1" }))
+            return false;
+
+        for (int i = 0; i < 30; ++i)
+        {
+            ask();
+            juce::Thread::sleep (3);
+        }
+
+        return true;
+    }
+
+    bool pressed() { return waitFor ([this] { return downs > 0; }) && downs == 1; }
+
+    bool entered = false;
+    int downs = 0;
+    uitest::DesktopWindow shown; // last: the pointer may enter while it comes up
+};
+
+// The help strip and the slim pop-up ask for the pointer every few dozen milliseconds. A click that
+// arrives meanwhile must still reach the window at once, not wait for the next event to come.
+TEST_F (LinuxServices, AskingForThePointerHoldsBackNoClick)
+{
+    if (! uitest::canSendRealInput())
+        GTEST_SKIP() << "needs an X display and xdotool";
+
+    uitest::RealInputLock realInput;
+
+    ClickTarget target;
+    ASSERT_TRUE (target.underThePointer());
+
+    ASSERT_TRUE (ClickTarget::clickWhileAsking ([this]
+    {
+        native->mousePosition();
+        native->mouseButtonsDown();
+    }));
+    EXPECT_TRUE (target.pressed());
+}
+
+// JUCE's own questions to the X server (its painting asks too) can leave a click in Xlib's queue
+// with nothing to wake JUCE's loop for it; asked to, the services get it delivered.
+TEST_F (LinuxServices, AClickLeftWaitingByJuceIsDeliveredWhenAsked)
+{
+    if (! uitest::canSendRealInput())
+        GTEST_SKIP() << "needs an X display and xdotool";
+
+    uitest::RealInputLock realInput;
+
+    ClickTarget target;
+    ASSERT_TRUE (target.underThePointer());
+
+    ASSERT_TRUE (ClickTarget::clickWhileAsking ([] { juce::Desktop::getMousePosition(); }));
+    native->deliverWaitingEvents();
+    EXPECT_TRUE (target.pressed());
+
 }
 
 // A fresh account has no Trash folder; the file must still go there and not be lost.
