@@ -148,10 +148,11 @@ TEST_F (LinuxServices, TheMousePositionIsReadFromTheXServer)
     }
 }
 
-// A window under the pointer that counts the presses reaching it.
+// A window under the pointer that counts the presses reaching it, clear of the windows the other
+// tests here show while it waits for a click.
 struct ClickTarget : juce::Component
 {
-    ClickTarget() : shown (*this, { 60, 60, 200, 100 }, 0) {}
+    ClickTarget() : shown (*this, { 420, 300, 200, 100 }, 0) {}
 
     void mouseEnter (const juce::MouseEvent&) override { entered = true; }
     void mouseDown (const juce::MouseEvent&) override { ++downs; }
@@ -168,7 +169,7 @@ struct ClickTarget : juce::Component
         return condition();
     }
 
-    bool underThePointer() { return uitest::xdotool ({ "mousemove", "160", "110" }) && waitFor ([this] { return entered; }); }
+    bool underThePointer() { return uitest::xdotool ({ "mousemove", "520", "350" }) && waitFor ([this] { return entered; }); }
 
     // A real click, and while it is on its way the question asked over and over, as a timer asks,
     // without running the message loop.
@@ -189,6 +190,15 @@ struct ClickTarget : juce::Component
 
     bool pressed() { return waitFor ([this] { return downs > 0; }) && downs == 1; }
 
+    // The first window of a program has events of its own still coming from the server for a
+    // while, which would wake JUCE's loop for a click held back: one shown before the target takes
+    // them, so that nothing but the services can get the click through.
+    static bool afterAFirstWindow()
+    {
+        ClickTarget first;
+        return first.underThePointer();
+    }
+
     bool entered = false;
     int downs = 0;
     uitest::DesktopWindow shown; // last: the pointer may enter while it comes up
@@ -202,6 +212,7 @@ TEST_F (LinuxServices, AskingForThePointerHoldsBackNoClick)
         GTEST_SKIP() << "needs an X display and xdotool";
 
     uitest::RealInputLock realInput;
+    ASSERT_TRUE (ClickTarget::afterAFirstWindow());
 
     ClickTarget target;
     ASSERT_TRUE (target.underThePointer());
@@ -222,6 +233,7 @@ TEST_F (LinuxServices, AClickLeftWaitingByJuceIsDeliveredWhenAsked)
         GTEST_SKIP() << "needs an X display and xdotool";
 
     uitest::RealInputLock realInput;
+    ASSERT_TRUE (ClickTarget::afterAFirstWindow());
 
     ClickTarget target;
     ASSERT_TRUE (target.underThePointer());
@@ -229,7 +241,6 @@ TEST_F (LinuxServices, AClickLeftWaitingByJuceIsDeliveredWhenAsked)
     ASSERT_TRUE (ClickTarget::clickWhileAsking ([] { juce::Desktop::getMousePosition(); }));
     native->deliverWaitingEvents();
     EXPECT_TRUE (target.pressed());
-
 }
 
 // A fresh account has no Trash folder; the file must still go there and not be lost.
