@@ -190,13 +190,24 @@ struct ClickTarget : juce::Component
 
     bool pressed() { return waitFor ([this] { return downs > 0; }) && downs == 1; }
 
-    // The first window of a program has events of its own still coming from the server for a
-    // while, which would wake JUCE's loop for a click held back: one shown before the target takes
-    // them, so that nothing but the services can get the click through.
-    static bool afterAFirstWindow()
+    // Whether a real click reaches a target under the pointer when the question is asked over and
+    // over while it is on its way, and then what follows is done. The first window of a program has
+    // events of its own still coming from the server for a while, which would wake JUCE's loop for
+    // a click held back: one shown before the target takes them, so that nothing but what is tested
+    // gets the click through.
+    template <typename Question, typename Then>
+    static bool clickReaches (Question ask, Then then)
     {
-        ClickTarget first;
-        return first.underThePointer();
+        if (ClickTarget first; ! first.underThePointer())
+            return false;
+
+        ClickTarget target;
+
+        if (! target.underThePointer() || ! clickWhileAsking (ask))
+            return false;
+
+        then();
+        return target.pressed();
     }
 
     bool entered = false;
@@ -212,17 +223,11 @@ TEST_F (LinuxServices, AskingForThePointerHoldsBackNoClick)
         GTEST_SKIP() << "needs an X display and xdotool";
 
     uitest::RealInputLock realInput;
-    ASSERT_TRUE (ClickTarget::afterAFirstWindow());
-
-    ClickTarget target;
-    ASSERT_TRUE (target.underThePointer());
-
-    ASSERT_TRUE (ClickTarget::clickWhileAsking ([this]
+    EXPECT_TRUE (ClickTarget::clickReaches ([this]
     {
         native->mousePosition();
         native->mouseButtonsDown();
-    }));
-    EXPECT_TRUE (target.pressed());
+    }, [] {}));
 }
 
 // JUCE's own questions to the X server (its painting asks too) can leave a click in Xlib's queue
@@ -233,14 +238,8 @@ TEST_F (LinuxServices, AClickLeftWaitingByJuceIsDeliveredWhenAsked)
         GTEST_SKIP() << "needs an X display and xdotool";
 
     uitest::RealInputLock realInput;
-    ASSERT_TRUE (ClickTarget::afterAFirstWindow());
-
-    ClickTarget target;
-    ASSERT_TRUE (target.underThePointer());
-
-    ASSERT_TRUE (ClickTarget::clickWhileAsking ([] { juce::Desktop::getMousePosition(); }));
-    native->deliverWaitingEvents();
-    EXPECT_TRUE (target.pressed());
+    EXPECT_TRUE (ClickTarget::clickReaches ([] { juce::Desktop::getMousePosition(); },
+                                            [this] { native->deliverWaitingEvents(); }));
 }
 
 // A fresh account has no Trash folder; the file must still go there and not be lost.
