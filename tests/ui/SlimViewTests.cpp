@@ -338,7 +338,7 @@ TEST_F (SlimView, TheTickFeedsTheStripAndTheLentPanelAndFollowsTheOrder)
     EXPECT_NE (content.getPopup(), nullptr) << "an order change leaves the pop-up open";
 }
 
-// Closing the editor with a pop-up open closes it and tells the processor last.
+// Closing the editor with a pop-up and the stage view open closes both and tells the processor last.
 TEST (SlimViewClosing, TheEditorClosesWithThePopUpOpen)
 {
     uitest::RecordingServices platform;
@@ -346,6 +346,8 @@ TEST (SlimViewClosing, TheEditorClosesWithThePopUpOpen)
     auto editor = std::unique_ptr<juce::AudioProcessorEditor> (processor->createEditor());
     auto& content = dynamic_cast<VoiceEditor&> (*editor).getContent();
     content.setView (VoiceContent::View::slim);
+    content.setStageViewOpen (true);
+    ASSERT_TRUE (content.isStageViewOpen());
     content.toggleSlimStage ("limiterOn");
     ASSERT_NE (content.getPopup(), nullptr);
 
@@ -353,7 +355,8 @@ TEST (SlimViewClosing, TheEditorClosesWithThePopUpOpen)
     content.getPopup()->closeSoon();
     editor.reset();
 
-    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windows - 1);
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windows - 2);
     EXPECT_FALSE (processor->editorOpen.load());
+    EXPECT_FALSE (processor->stageViewOpen.load());
     uitest::pumpMessages (50); // the close asked for meanwhile finds nothing to close
 }
