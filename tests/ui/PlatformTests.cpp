@@ -148,11 +148,17 @@ TEST_F (LinuxServices, TheMousePositionIsReadFromTheXServer)
     }
 }
 
-// A window under the pointer that counts the presses reaching it, clear of the windows the other
-// tests here show while it waits for a click.
+// A window under the pointer that counts the presses reaching it, in the screen's bottom right
+// corner, clear of the windows that tests running meanwhile show.
 struct ClickTarget : juce::Component
 {
-    ClickTarget() : shown (*this, { 420, 300, 200, 100 }, 0) {}
+    ClickTarget() : shown (*this, place(), 0) {}
+
+    static juce::Rectangle<int> place()
+    {
+        const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+        return { screen.getRight() - 210, screen.getBottom() - 60, 200, 50 };
+    }
 
     void mouseEnter (const juce::MouseEvent&) override { entered = true; }
     void mouseDown (const juce::MouseEvent&) override { ++downs; }
@@ -169,7 +175,11 @@ struct ClickTarget : juce::Component
         return condition();
     }
 
-    bool underThePointer() { return uitest::xdotool ({ "mousemove", "520", "350" }) && waitFor ([this] { return entered; }); }
+    bool underThePointer()
+    {
+        const auto centre = juce::Desktop::getInstance().getDisplays().logicalToPhysical (place().getCentre());
+        return uitest::xdotool ({ "mousemove", juce::String (centre.x), juce::String (centre.y) }) && waitFor ([this] { return entered; });
+    }
 
     // A real click, and while it is on its way the question asked over and over, as a timer asks,
     // without running the message loop.
