@@ -153,7 +153,7 @@ void Popup::checkPresses()
 
     if (down && ! wasDown)
     {
-        const auto mouse = juce::Desktop::getMousePosition();
+        const auto mouse = platform::services().mousePosition();
         const auto inOwner = owner != nullptr && owner->isShowing() && owner->getScreenBounds().contains (mouse);
 
         auto popupArea = getScreenBounds();
@@ -177,8 +177,11 @@ void Popup::closeSoon()
 {
     juce::MessageManager::callAsync ([popup = juce::Component::SafePointer<Popup> (this)]
                                      {
-                                         if (popup != nullptr && popup->onClose != nullptr)
-                                             popup->onClose();
+                                         // Called through a copy: the owner deletes the pop-up,
+                                         // onClose included, while it answers.
+                                         if (popup != nullptr)
+                                             if (const auto close = popup->onClose)
+                                                 close();
                                      });
 }
 } // namespace Slim

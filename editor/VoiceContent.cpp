@@ -6,6 +6,7 @@
 #include "kit/Logo.h"
 #include "kit/Palettes.h"
 #include "kit/Zoom.h"
+#include "platform/Services.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,12 +28,40 @@ constexpr int rowInset = 12;            // the row of panel bodies inside the ca
 constexpr int animationMs = 140;
 
 constexpr int headerHeight = 58;
+constexpr int slimInset = 8;
+constexpr int slimColumn = 246;
 constexpr int bottomBand = 32;
 constexpr int buttonHeight = 24;
 
 bool sameID (const char* a, const char* b)
 {
     return a != nullptr && b != nullptr && std::strcmp (a, b) == 0;
+}
+
+// The pop-up's title for a stage switch; the loudness stage shows the output panel.
+juce::String popupTitle (const char* switchID)
+{
+    static const std::array<std::pair<const char*, const char*>, 8> titles { {
+        { "inputOn", "INPUT" },
+        { "deEsserOn", "DE-ESSER" },
+        { "expanderOn", "EXPANDER" },
+        { "compressorOn", "COMPRESSOR" },
+        { "eqOn", "3-BAND EQ" },
+        { "limiterOn", "LIMITER" },
+        { "outputOn", "OUTPUT" },
+        { "loudnessOn", "OUTPUT + LOUDNESS" },
+    } };
+
+    for (const auto& [id, title] : titles)
+        if (sameID (switchID, id))
+            return title;
+
+    return {};
+}
+
+juce::Font productWordFont()
+{
+    return pelk::fonts::brand (17.0f).withExtraKerningFactor (0.14f);
 }
 
 void style (juce::Button& button, const char* look, juce::Colour arc)
@@ -50,14 +79,27 @@ void placeIn (juce::Component& button, juce::Rectangle<int> slice, int width, in
 
 void VoiceContent::PressWatcher::mouseDown (const juce::MouseEvent& e)
 {
+    auto* popup = owner.popup.get();
+    auto* pressed = e.eventComponent;
+
     // Only a press while the slim view's pop-up is open matters, and only one in this editor's
     // window: the pop-up watches presses elsewhere itself.
-    if (owner.openStage == nullptr || e.eventComponent == nullptr)
+    if (popup == nullptr || pressed == nullptr || pressed == popup || popup->isParentOf (pressed))
         return;
 
-    if (e.eventComponent->getTopLevelComponent() != owner.getTopLevelComponent())
+    if (pressed->getTopLevelComponent() != owner.getTopLevelComponent())
         return;
 
+    // A title has already opened, switched or closed the pop-up itself.
+    const auto position = e.getPosition();
+
+    if (auto* tile = dynamic_cast<Slim::Stage*> (pressed); tile != nullptr && tile->isInTitle (position))
+        return;
+
+    if (pressed == &owner.slimStrip.readout && owner.slimStrip.readout.isInTitle (position))
+        return;
+
+    // A press on a tile's LED or knob closes the pop-up and still does its own work.
     owner.closeSlimStage();
 }
 
@@ -70,6 +112,7 @@ const std::array<const char*, 8>& VoiceContent::stageSwitches()
 
 VoiceContent::VoiceContent (VoiceProcessor& p)
     : processor (p),
+      slimStrip (p),
       infoStrip (*this),
       presetBar (p),
       inputPanel (p.apvts),
@@ -88,6 +131,8 @@ VoiceContent::VoiceContent (VoiceProcessor& p)
 
     for (auto* panel : stagePanels)
         panel->setShadowMargins (shadowRoom, 0);
+
+    addChildComponent (slimStrip);
 
     for (auto* child : std::initializer_list<juce::Component*> { &fullButton, &slimButton, &inputPanel, &deEsserPanel,
                                                                  &expanderPanel, &compressorPanel, &eqPanel, &limiterPanel,
@@ -134,6 +179,9 @@ VoiceContent::VoiceContent (VoiceProcessor& p)
                    "How big the window is drawn, as a percentage - from half size up to double. Pick 100% to put it back "
                    "where it started. Whatever you choose is remembered for next time.");
 
+    slimStrip.onStageClick = [this] (const char* id) { toggleSlimStage (id); };
+    slimStrip.onSolo = [this] (const char* id) { soloStage (id); };
+
     juce::Desktop::getInstance().addGlobalMouseListener (&pressWatcher);
 
     // Each LED solos its own stage, wherever its panel sits in the row.
@@ -178,6 +226,9 @@ VoiceContent::~VoiceContent()
 
     for (auto* panel : panelsInOrder (VoiceProcessor::defaultOrder))
         animator.cancelAnimation (panel, false);
+
+    for (auto* tile : slimStrip.stagesInOrder (VoiceProcessor::defaultOrder))
+        animator.cancelAnimation (tile, false);
 }
 
 void VoiceContent::paint (juce::Graphics& g)
@@ -274,13 +325,15 @@ void VoiceContent::layOutFullView()
 
 void VoiceContent::layOutSlimView()
 {
+    slimStrip.setBounds (getLocalBounds());
+
     // The left column of the strip: the wordmark and product word, the preset bar, then BYPASS
     // and the view and zoom buttons. The strip itself draws the first row.
-    const auto innerWidth = juce::jmax (getWidth() - 16, 0);
-    const auto innerHeight = juce::jmax (getHeight() - 16, 0);
-    const auto column = juce::jmin (innerWidth, 246);
+    const auto innerWidth = juce::jmax (getWidth() - 2 * slimInset, 0);
+    const auto innerHeight = juce::jmax (getHeight() - 2 * slimInset, 0);
+    const auto column = juce::jmin (innerWidth, slimColumn);
 
-    auto y = 8;
+    auto y = slimInset;
     auto left = innerHeight;
 
     const auto take = [&] (int wanted)
@@ -293,18 +346,26 @@ void VoiceContent::layOutSlimView()
     };
 
     const auto gap = (innerHeight - 80) / 2;
-    take (26);
+    const auto [nameY, nameHeight] = take (26);
     take (gap);
     const auto [barY, barHeight] = take (28);
     take (gap);
     const auto [buttonY, buttonRowHeight] = take (26);
 
-    presetBar.setBounds (8, barY, column, barHeight);
+    // The product word ends 30 px before the column's end, whatever its width.
+    const auto wordmarkEnd = slimInset + juce::jmin (innerWidth, 110);
+    const auto nameEnd = slimInset + column - 30;
+    const auto nameWidth = juce::jmin (juce::roundToInt (productWordFont().getStringWidthFloat ("Tarvik")) + 2,
+                                       juce::jmax (0, nameEnd - wordmarkEnd));
+    slimStrip.nameArea = { nameEnd - nameWidth, nameY, nameWidth, nameHeight };
+    slimStrip.repaint();
+
+    presetBar.setBounds (slimInset, barY, column, barHeight);
 
     const auto bypassWidth = juce::jmin (innerWidth, 60);
-    bypassButton.setBounds (8, buttonY, bypassWidth, buttonRowHeight);
+    bypassButton.setBounds (slimInset, buttonY, bypassWidth, buttonRowHeight);
 
-    auto right = 8 + column;
+    auto right = slimInset + column;
     auto room = juce::jmax (0, column - bypassWidth);
 
     for (const auto& [button, width] : { std::pair { &zoomButton, 44 }, std::pair { &stageButton, 48 },
@@ -404,8 +465,11 @@ StagePanel* VoiceContent::panelFor (const char* switchID)
 
 void VoiceContent::timerCallback()
 {
-    // Follow the window, so that an open pop-up can move with it.
-    lastWindowPos = getTopLevelComponent()->localPointToGlobal (juce::Point<int>());
+    // Input the window system left waiting gets through even while nothing repaints (the slim
+    // view without a voice).
+    platform::services().deliverWaitingEvents();
+
+    followWindow();
 
     const auto now = juce::Time::getMillisecondCounterHiRes();
     const auto seconds = (float) juce::jlimit (0.0, 0.1, (now - lastTickMs) * 0.001);
@@ -430,7 +494,7 @@ void VoiceContent::timerCallback()
     if (switchesOn != 1)
         soloID = nullptr;
 
-    auto* openPanel = openStage != nullptr ? panelFor (openStage) : nullptr;
+    auto* openPanel = popup != nullptr ? panelFor (openStage) : nullptr;
     const auto loudnessOpen = sameID (openStage, "loudnessOn");
 
     for (size_t i = 0; i < 7; ++i)
@@ -443,6 +507,15 @@ void VoiceContent::timerCallback()
 
     if (view == View::slim)
     {
+        // An order changed by a preset, a restore or a drag in the full view slides the tiles.
+        if (processor.getOrder() != slimStrip.laidOutOrder)
+            slimStrip.layOutStages (true);
+
+        for (auto* tile : slimStrip.stagesInOrder (slimStrip.laidOutOrder))
+            tile->refresh (readings, seconds);
+
+        slimStrip.readout.refresh (readings, seconds);
+
         // A pop-up is drawn at the zoom it was opened with, so any zoom change closes it.
         const auto zoom = getZoom ? getZoom() : 1.0;
 
@@ -452,7 +525,8 @@ void VoiceContent::timerCallback()
             popupZoom = zoom;
         }
 
-        if (openStage != nullptr)
+        // The lent panel stays live in the pop-up.
+        if (popup != nullptr)
             if (auto* panel = panelFor (openStage))
                 panel->refresh (readings, seconds);
 
@@ -623,6 +697,7 @@ void VoiceContent::setView (View newView)
         panel->setVisible (full);
 
     infoStrip.setVisible (full);
+    slimStrip.setVisible (! full);
 
     fullButton.setToggleState (full, juce::dontSendNotification);
     slimButton.setToggleState (! full, juce::dontSendNotification);
@@ -650,10 +725,68 @@ void VoiceContent::setStageViewOpen (bool open)
                           [this] (bool on) { stageButton.setToggleState (on, juce::dontSendNotification); });
 }
 
-void VoiceContent::closeSlimStage()
+void VoiceContent::followWindow()
 {
-    if (openStage == nullptr)
+    const auto position = getTopLevelComponent()->localPointToGlobal (juce::Point<int>());
+
+    // The pop-up moves with the editor's window; the first look only records where that is.
+    if (position != lastWindowPos && lastWindowPos != juce::Point<int> (-100000, -100000) && popup != nullptr)
+        popup->setTopLeftPosition (popup->getPosition() + (position - lastWindowPos));
+
+    lastWindowPos = position;
+}
+
+void VoiceContent::toggleSlimStage (const char* switchID)
+{
+    const auto wasOpen = sameID (openStage, switchID);
+
+    closeSlimStage();
+
+    auto* panel = panelFor (switchID);
+
+    if (panel == nullptr || wasOpen || view != View::slim)
         return;
 
+    // Inside the pop-up the header is no drag handle.
+    const auto movable = std::find (stagePanels.begin(), stagePanels.end(), panel) != stagePanels.end();
+
+    if (movable)
+        panel->setMovable (false);
+
+    // The table's own text, which outlives any caller's.
+    openStage = *std::find_if (stageSwitches().begin(), stageSwitches().end(),
+                               [switchID] (const char* id) { return sameID (id, switchID); });
+    popupZoom = getZoom ? getZoom() : 1.0;
+
+    panel->setVisible (true);
+    popup = std::make_unique<Slim::Popup> (*panel, popupTitle (switchID), (float) popupZoom, lookAndFeel);
+    popup->onClose = [this] { closeSlimStage(); };
+
+    auto* top = getTopLevelComponent();
+    popup->open (slimStrip.localAreaToGlobal (slimStrip.anchorFor (openStage)), *top);
+    slimStrip.setOpenStage (openStage);
+
+    lastWindowPos = top->localPointToGlobal (juce::Point<int>());
+}
+
+void VoiceContent::closeSlimStage()
+{
+    if (popup == nullptr)
+        return;
+
+    auto* panel = popup->getContent();
+
+    popup.reset();
     openStage = nullptr;
+    slimStrip.setOpenStage (nullptr);
+
+    // Back among the content's children, hidden until the full view shows and places it.
+    if (panel != nullptr)
+    {
+        panel->setVisible (false);
+        addChildComponent (panel);
+
+        if (const auto lent = std::find (stagePanels.begin(), stagePanels.end(), panel); lent != stagePanels.end())
+            (*lent)->setMovable (true);
+    }
 }

@@ -2,6 +2,8 @@
 
 #include "components/OutputPanel.h"
 #include "components/PresetBar.h"
+#include "editor/SlimPopup.h"
+#include "editor/SlimStrip.h"
 #include "kit/InfoStrip.h"
 #include "kit/LookAndFeel.h"
 #include "panels/CompressorPanel.h"
@@ -25,7 +27,9 @@ class VoiceProcessor;
 // 1420 x 150 in the slim view. The full view holds a header (wordmark, product name, preset bar,
 // BYPASS), a card with the seven stage panels in processing order and a bottom row (help strip,
 // FULL / SLIM / STAGE, zoom). The five middle panels are dragged by their headers to reorder the
-// chain; an Alt-click on a stage's LED hears that stage alone. The editor scales it as a whole.
+// chain; an Alt-click on a stage's LED hears that stage alone. The slim view shows the slim strip
+// instead, with the preset bar and the buttons in its left column; a stage's title there lends
+// that stage's panel to a pop-up. The editor scales it as a whole.
 class VoiceContent : public juce::Component, private juce::Timer
 {
 public:
@@ -76,9 +80,14 @@ public:
     bool isStageViewOpen() const noexcept { return stageWindow != nullptr; }
     StageWindow* getStageWindow() const noexcept { return stageWindow.get(); }
 
-    // Closes the slim view's pop-up, if one is open, and takes its panel back.
+    // In the slim view, lends the stage's panel to a pop-up by the strip; closes it instead when
+    // it already shows that stage. Whatever was open closes first.
+    void toggleSlimStage (const char* switchID);
+
+    // Closes the slim view's pop-up, if one is open, and takes its panel back, movable again.
     void closeSlimStage();
     const char* getOpenStage() const noexcept { return openStage; }
+    Slim::Popup* getPopup() const noexcept { return popup.get(); }
 
     // One turn of the 33 ms tick.
     void tick() { timerCallback(); }
@@ -90,6 +99,7 @@ public:
     juce::TextButton& getZoomButton() noexcept { return zoomButton; }
     juce::TextButton& getBypassButton() noexcept { return bypassButton; }
     PresetBar& getPresetBar() noexcept { return presetBar; }
+    SlimStrip& getSlimStrip() noexcept { return slimStrip; }
     pelk::InfoStrip& getInfoStrip() noexcept { return infoStrip; }
     OutputPanel& getOutputPanel() noexcept { return outputPanel; }
     juce::Rectangle<int> getHeaderArea() const noexcept { return headerArea; }
@@ -102,7 +112,7 @@ public:
 
 private:
     // Every press in every window of the application; it closes the slim pop-up on a press
-    // elsewhere in the editor.
+    // elsewhere in the editor's window, sparing the titles that open pop-ups themselves.
     struct PressWatcher : public juce::MouseListener
     {
         explicit PressWatcher (VoiceContent& content) : owner (content) {}
@@ -115,6 +125,7 @@ private:
     void dragPanel (ModulePanel& panel, const juce::MouseEvent& e, ModulePanel::DragPhase phase);
     void layOutFullView();
     void layOutSlimView();
+    void followWindow();
     void setSwitch (const char* switchID, float target);
     bool isOn (const char* switchID) const;
 
@@ -123,6 +134,7 @@ private:
     View view = View::full;
     juce::TextButton fullButton { "FULL" };
     juce::TextButton slimButton { "SLIM" };
+    SlimStrip slimStrip;
     juce::TextButton stageButton { "STAGE" };
     // Null while the stage view is closed; deleted before the look-and-feel it draws with.
     std::unique_ptr<StageWindow> stageWindow;
@@ -146,6 +158,7 @@ private:
     int grabOffset = 0;
     std::array<int, 5> dragOrder {};
     std::array<int, 5> laidOutOrder {};
+    std::unique_ptr<Slim::Popup> popup;
     const char* openStage = nullptr;
     juce::Point<int> lastWindowPos { -100000, -100000 };
     PressWatcher pressWatcher { *this };

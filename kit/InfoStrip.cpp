@@ -2,6 +2,7 @@
 
 #include "kit/Fonts.h"
 #include "kit/Help.h"
+#include "platform/Services.h"
 
 namespace pelk
 {
@@ -133,7 +134,8 @@ juce::Component* InfoStrip::helpUnderMouse() const
     if (! root.isShowing())
         return nullptr;
 
-    const auto screenPoint = juce::Desktop::getMousePosition();
+    // Asked of the platform: JUCE's own question would hold back the window events waiting for it.
+    const auto screenPoint = platform::services().mousePosition();
     auto* hit = juce::Desktop::getInstance().findComponentAt (screenPoint);
 
     // Over another window: no help.

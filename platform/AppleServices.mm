@@ -152,6 +152,10 @@ public:
                  CGEventSourceButtonState (kCGEventSourceStateCombinedSessionState, kCGMouseButtonRight) != 0 };
     }
 
+    juce::Point<int> mousePosition() override { return juce::Desktop::getMousePosition(); }
+
+    void deliverWaitingEvents() override {}
+
     bool isApplicationActive() override { return [NSApp isActive]; }
 
     void revealToUser (const juce::File& file) override { file.revealToUser(); }

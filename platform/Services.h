@@ -33,8 +33,18 @@ public:
     // Raises the window above normal windows, or puts it back among them.
     virtual void floatAboveHost (juce::Component& window, bool above) = 0;
 
-    // The buttons held down right now, wherever the mouse is.
+    // The buttons held down right now, wherever the mouse is. Asking leaves JUCE's own record of
+    // the mouse, and the window events waiting for it, as they were.
     virtual MouseButtons mouseButtonsDown() = 0;
+
+    // Where the mouse is right now on the desktop, in JUCE's (logical) screen coordinates; asked
+    // the same way.
+    virtual juce::Point<int> mousePosition() = 0;
+
+    // Lets the window system's events that wait for this program's windows reach them soon, on a
+    // later turn of the message loop. Where the toolkit can leave input waiting (JUCE's X11 loop)
+    // the application's editor calls it on each tick; elsewhere it does nothing.
+    virtual void deliverWaitingEvents() = 0;
 
     // Whether this program is the one the user is working in.
     virtual bool isApplicationActive() = 0;

@@ -120,6 +120,10 @@ TEST_F (LinuxServices, MouseButtonsAreReadFromTheXServer)
         const auto buttons = native->mouseButtonsDown();
         EXPECT_EQ (buttons.left, left) << press << " " << button;
         EXPECT_EQ (buttons.right, right) << press << " " << button;
+
+        // The presses are outside this program's windows: JUCE's own record of the buttons,
+        // which its event handling trusts, stays as its events left it.
+        EXPECT_FALSE (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown()) << press << " " << button;
     };
 
     check ("mousedown", 1, true, false);
@@ -128,6 +132,124 @@ TEST_F (LinuxServices, MouseButtonsAreReadFromTheXServer)
     check ("mousedown", 1, true, true);
     check ("mouseup", 3, true, false);
     check ("mouseup", 1, false, false);
+}
+
+TEST_F (LinuxServices, TheMousePositionIsReadFromTheXServer)
+{
+    if (! uitest::canSendRealInput())
+        GTEST_SKIP() << "needs an X display and xdotool";
+
+    uitest::RealInputLock realInput;
+
+    for (const auto& at : { juce::Point<int> (321, 234), juce::Point<int> (5, 600) })
+    {
+        ASSERT_TRUE (uitest::xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y) }));
+        EXPECT_EQ (native->mousePosition(), juce::Desktop::getInstance().getDisplays().physicalToLogical (at));
+    }
+}
+
+// A window under the pointer that counts the presses reaching it, in the screen's bottom right
+// corner, clear of the windows that tests running meanwhile show.
+struct ClickTarget : juce::Component
+{
+    ClickTarget() : shown (*this, place(), 0) {}
+
+    static juce::Rectangle<int> place()
+    {
+        const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+        return { screen.getRight() - 210, screen.getBottom() - 60, 200, 50 };
+    }
+
+    void mouseEnter (const juce::MouseEvent&) override { entered = true; }
+    void mouseDown (const juce::MouseEvent&) override { ++downs; }
+
+    // Runs the message loop until the condition holds, or for at most 3 s; whether it does.
+    template <typename Condition>
+    static bool waitFor (Condition condition)
+    {
+        const auto until = juce::Time::getMillisecondCounter() + 3000;
+
+        while (! condition() && juce::Time::getMillisecondCounter() < until)
+            uitest::pumpMessages (5);
+
+        return condition();
+    }
+
+    bool underThePointer()
+    {
+        const auto centre = juce::Desktop::getInstance().getDisplays().logicalToPhysical (place().getCentre());
+        return uitest::xdotool ({ "mousemove", juce::String (centre.x), juce::String (centre.y) }) && waitFor ([this] { return entered; });
+    }
+
+    // A real click, and while it is on its way the question asked over and over, as a timer asks,
+    // without running the message loop.
+    template <typename Question>
+    static bool clickWhileAsking (Question ask)
+    {
+        if (! uitest::xdotool ({ "click", "1" }))
+            return false;
+
+        for (int i = 0; i < 30; ++i)
+        {
+            ask();
+            juce::Thread::sleep (3);
+        }
+
+        return true;
+    }
+
+    bool pressed() { return waitFor ([this] { return downs > 0; }) && downs == 1; }
+
+    // Whether a real click reaches a target under the pointer when the question is asked over and
+    // over while it is on its way, and then what follows is done. The first window of a program has
+    // events of its own still coming from the server for a while, which would wake JUCE's loop for
+    // a click held back: one shown before the target takes them, so that nothing but what is tested
+    // gets the click through.
+    template <typename Question, typename Then>
+    static bool clickReaches (Question ask, Then then)
+    {
+        if (ClickTarget first; ! first.underThePointer())
+            return false;
+
+        ClickTarget target;
+
+        if (! target.underThePointer() || ! clickWhileAsking (ask))
+            return false;
+
+        then();
+        return target.pressed();
+    }
+
+    bool entered = false;
+    int downs = 0;
+    uitest::DesktopWindow shown; // last: the pointer may enter while it comes up
+};
+
+// The help strip and the slim pop-up ask for the pointer every few dozen milliseconds. A click that
+// arrives meanwhile must still reach the window at once, not wait for the next event to come.
+TEST_F (LinuxServices, AskingForThePointerHoldsBackNoClick)
+{
+    if (! uitest::canSendRealInput())
+        GTEST_SKIP() << "needs an X display and xdotool";
+
+    uitest::RealInputLock realInput;
+    EXPECT_TRUE (ClickTarget::clickReaches ([this]
+    {
+        native->mousePosition();
+        native->mouseButtonsDown();
+    }, [] {}));
+}
+
+// JUCE's own questions to the X server (its painting asks too) can leave a click in Xlib's queue
+// with nothing to wake JUCE's loop for it; asked to, the services get it delivered.
+TEST_F (LinuxServices, AClickLeftWaitingByJuceIsDeliveredWhenAsked)
+{
+    if (! uitest::canSendRealInput())
+        GTEST_SKIP() << "needs an X display and xdotool";
+
+    uitest::RealInputLock realInput;
+    EXPECT_TRUE (ClickTarget::clickReaches ([] { juce::Desktop::getMousePosition(); },
+                                            [this] { native->deliverWaitingEvents(); }));
 }
 
 // A fresh account has no Trash folder; the file must still go there and not be lost.

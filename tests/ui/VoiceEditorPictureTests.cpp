@@ -1,25 +1,9 @@
 #include "VoiceEditorSupport.h"
 
-#include "support/Run.h"
-#include "support/Signals.h"
+#include "RecordingServices.h"
+#include "kit/Palettes.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-// Plays a voice through the whole chain, ticking the editor every 33 ms of audio as its timer
-// would, so the meters, glows and curves show a voice in flight.
-void playVoice (voicetest::Opened& opened)
-{
-    constexpr int blockSize = 528;   // three blocks per 33 ms tick at 48 kHz
-    const auto voice = voiceLike (samplesIn (1.7, 48000.0), 48000.0, 7);
-
-    run (*opened.processor, both (voice), blockSize, afterEach ([&] (int block) {
-             if ((block + 1) % 3 == 0)
-                 opened.content().tick();
-         }));
-}
-} // namespace
 
 // The whole editor with a voice running, at full size and at three quarters, for a person to
 // compare with the intended layout.
@@ -31,10 +15,52 @@ TEST (VoiceEditorPicture, FullViewWithAVoiceRunning)
                                                      std::tuple { 0.75, 1116, 474, "VoiceEditor.full.75" } })
     {
         opened.content().setZoom (zoom);
-        playVoice (opened);
+        voicetest::playVoice (opened);
         const auto image = opened.editor->createComponentSnapshot (opened.editor->getLocalBounds(), true, 1.0f);
         EXPECT_EQ (image.getWidth(), width);
         EXPECT_EQ (image.getHeight(), height);
         uitest::writePng (image, name);
     }
+}
+
+// The slim view with a voice running and the loudness stage on, and the compressor's panel lent to
+// its pop-up, working on the same voice.
+TEST (VoiceEditorPicture, SlimViewAndAPopUpWithAVoiceRunning)
+{
+    uitest::RecordingServices platform; // no real button state closes the pop-up meanwhile
+    voicetest::Opened opened;
+    auto& content = opened.content();
+    setPlain (*opened.processor, "loudnessOn", 1.0f);
+    setPlain (*opened.processor, "compressorThreshold", -30.0f);
+    setPlain (*opened.processor, "inputColour", 1.0f);
+
+    content.setView (VoiceContent::View::slim);
+    content.setZoom (1.0);
+    content.toggleSlimStage ("compressorOn");
+    ASSERT_NE (content.getPopup(), nullptr);
+    // The readout's texts follow every quarter of a second on the clock, which runs slower than
+    // the voice: it plays on until they show it.
+    voicetest::playVoice (opened, 3.0);
+    EXPECT_TRUE (voicetest::waitFor ([&]
+    {
+        voicetest::playVoice (opened, 0.2);
+        return content.getSlimStrip().readout.shortTermText != "--.-";
+    }));
+
+    const auto strip = opened.editor->createComponentSnapshot (opened.editor->getLocalBounds(), true, 1.0f);
+    ASSERT_EQ (strip.getWidth(), 1420);
+    ASSERT_EQ (strip.getHeight(), 150);
+    uitest::writePng (strip, "VoiceEditor.slim.100");
+
+    auto& popup = *content.getPopup();
+    const auto card = popup.createComponentSnapshot (popup.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (card.getWidth(), 168 + 12);
+    EXPECT_EQ (card.getHeight(), 524 + 12);
+    uitest::writePng (card, "VoiceEditor.slim.popup");
+
+    // The compressor's tile is outlined in its colour, the readout's LED is lit, and the pop-up's
+    // corners stay clear around its shadow.
+    EXPECT_TRUE (uitest::hasColourAt (strip, 702, 75, qvl::style::colours::compressor, 24));
+    EXPECT_TRUE (uitest::hasColourAt (strip, 1256 + 47, 14 + 16, qvl::style::colours::output, 8));
+    EXPECT_EQ (card.getPixelAt (0, 0).getAlpha(), 0);
 }

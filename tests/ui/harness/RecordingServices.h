@@ -2,6 +2,7 @@
 
 #include "platform/Services.h"
 
+#include <optional>
 #include <vector>
 
 namespace uitest
@@ -31,6 +32,10 @@ public:
 
     platform::MouseButtons mouseButtonsDown() override { return buttons; }
 
+    juce::Point<int> mousePosition() override { return position.value_or (juce::Desktop::getMousePosition()); }
+
+    void deliverWaitingEvents() override { ++deliveries; }
+
     bool isApplicationActive() override { return active; }
 
     void revealToUser (const juce::File& file) override { revealed.push_back (file); }
@@ -45,6 +50,7 @@ public:
     bool covered = false;
     bool coveredByFrontmost = false;
     platform::MouseButtons buttons;
+    std::optional<juce::Point<int>> position; // the real pointer's unless set
     bool active = true;
     bool trashWorks = true;
 
@@ -52,6 +58,7 @@ public:
     std::vector<juce::Component*> asked;
     std::vector<juce::Component*> poppedUp;
     std::vector<std::pair<juce::Component*, bool>> floated;
+    int deliveries = 0;
     std::vector<juce::File> revealed;
     std::vector<juce::File> trashed;
 
