@@ -87,6 +87,10 @@ case "$which" in
         point_at 1328 612
         xdotool click 1 || fail "could not click SLIM"
         poll 10 editor_is 1420 150 || fail "SLIM gave an editor of ${editor_w}x${editor_h}, not 1420x150"
+        # Wider than the full view at a small zoom, the window is kept on the screen, its close
+        # button in reach.
+        on_screen() { read_geometry && [ "$window_x" -ge 0 ] && [ $((window_x + window_w)) -le 1920 ]; }
+        poll 5 on_screen || fail "the slim view's window reaches off the screen, at $window_x,$window_y ${window_w}x${window_h}"
         if [ "$left_alone" -eq 0 ]; then
             stored() { sound slimView.Tarvik && [ "$(property "$file" slimView.Tarvik)" = 1 ]; }
             poll 5 stored || fail "Window.settings does not hold the slim view after SLIM: $(head -c 300 "$file")"
