@@ -116,14 +116,13 @@ echo "dragged INPUT TRIM: the knob turned and the preset name marks the change"
 # replaces it.
 pointer_to 893 29
 xdotool click 1 || fail "could not click the save button"
-dialog_open() { [ -n "$(xdotool search --onlyvisible --name '^Save Preset$' 2>/dev/null)" ]; }
-poll 5 dialog_open || fail "no Save Preset dialog appeared"
+poll 5 window_shown '^Save Preset$' || fail "no Save Preset dialog appeared"
 xdotool type --delay 30 'Journey Take' || fail "could not type the name"
 xdotool key Return || fail "could not press Return"
 presets=$(dirname "$(preset_file x)")
 poll 10 test -s "$(preset_file 'Journey Take')" || fail "no preset file 'Journey Take' was written: $(ls "$presets" 2>&1)"
 [ "$(ls "$presets" | wc -l)" -eq 1 ] || fail "the save wrote more than one preset: $(ls "$presets")"
-poll 5 eval '! dialog_open' || fail "the dialog stayed open after Return"
+poll 5 window_gone '^Save Preset$' || fail "the dialog stayed open after Return"
 trim=$(value_in "$(cat "$(preset_file 'Journey Take')")" inputTrim)
 awk -v t="$trim" 'BEGIN { exit !(t > 3) }' || fail "the preset file holds inputTrim '$trim', not the dragged value"
 park
@@ -188,17 +187,15 @@ pointer_to 1328 612
 xdotool click 1 || fail "could not click SLIM"
 poll 10 editor_is 1420 150 || fail "SLIM gave an editor of ${editor_w}x${editor_h}, not 1420x150"
 [ "$(property "$(window_settings)" slimView.Tarvik)" = 1 ] || fail "the slim view was not stored"
-popup_window() { xdotool search --onlyvisible --name '^INPUT .* Tarvik$' 2>/dev/null | head -n 1; }
-popup_shown() { [ -n "$(popup_window)" ]; }
-popup_gone() { [ -z "$(popup_window)" ]; }
+popup='^INPUT .* Tarvik$'
 pointer_to 300 26
 xdotool click 1 || fail "could not click the INPUT title"
-poll 5 popup_shown || fail "no pop-up came up for the INPUT tile"
-geometry_of "$(popup_window)"
+poll 5 window_shown "$popup" || fail "no pop-up came up for the INPUT tile"
+geometry_of "$(window_named "$popup")"
 [ "$geometry_y" -ge $((editor_y + editor_h)) ] || [ $((geometry_y + geometry_h)) -le "$window_y" ] \
     || fail "the pop-up at $geometry_y..$((geometry_y + geometry_h)) covers the strip"
 xdotool click 1 || fail "could not click the INPUT title again"
-poll 5 popup_gone || fail "a second click on the INPUT title left its pop-up open"
+poll 5 window_gone "$popup" || fail "a second click on the INPUT title left its pop-up open"
 pointer_to 99 129
 xdotool click 1 || fail "could not click FULL"
 poll 10 editor_is 1488 632 || fail "FULL gave an editor of ${editor_w}x${editor_h}, not 1488x632"
@@ -206,19 +203,17 @@ poll 10 editor_is 1488 632 || fail "FULL gave an editor of ${editor_w}x${editor_
 echo "SLIM, the INPUT pop-up opened and closed, FULL"
 
 # STAGE (1354 to 1406, 600 to 624) opens the stage view beside the editor and closes it again.
-stage_window() { xdotool search --onlyvisible --name 'Stage View$' 2>/dev/null | head -n 1; }
-stage_shown() { [ -n "$(stage_window)" ]; }
-stage_gone() { [ -z "$(stage_window)" ]; }
+stage='Stage View$'
 pointer_to 1380 612
 xdotool click 1 || fail "could not click STAGE"
-poll 10 stage_shown || fail "no stage-view window appeared"
-geometry_of "$(stage_window)"
+poll 10 window_shown "$stage" || fail "no stage-view window appeared"
+geometry_of "$(window_named "$stage")"
 stage_bounds="$geometry_x $geometry_y $geometry_w $geometry_h"
 [ "$stage_bounds" = "$((window_x + window_w + 12)) $window_y 1090 540" ] \
     || fail "the stage view is at $stage_bounds, not beside the editor's window at $window_x,$window_y ${window_w}x${window_h}"
 pointer_to 1380 612
 xdotool click 1 || fail "could not click STAGE again"
-poll 5 stage_gone || fail "STAGE left the stage view open"
+poll 5 window_gone "$stage" || fail "STAGE left the stage view open"
 stored_bounds() { [ "$(property "$(window_settings)" stageView.bounds.Tarvik)" = "$stage_bounds" ]; }
 poll 5 stored_bounds || fail "the stage view's bounds are stored as '$(property "$(window_settings)" stageView.bounds.Tarvik)', not '$stage_bounds'"
 echo "the stage view opened at $stage_bounds and closed"
