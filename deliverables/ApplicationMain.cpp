@@ -57,6 +57,7 @@ private:
     CloseDisplay close = reinterpret_cast<CloseDisplay> (x11.getFunction ("XCloseDisplay"));
     void* display = nullptr;
 };
+
 // The wrapper's own settings file, where its application object opens it. The wrapper writes six
 // keys there: a file of more than this many is none of its.
 constexpr size_t mostSettingsKeys = 1000;
