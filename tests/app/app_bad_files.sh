@@ -57,8 +57,6 @@ esac
 
 original=
 [ -f "$file" ] && original=$(cksum <"$file")
-was_pipe=0
-[ -p "$file" ] && was_pipe=1
 
 # Up within a few seconds: a file that stalls the start shows as no window in time.
 "$app" >"$app_log" 2>&1 &

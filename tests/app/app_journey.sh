@@ -61,8 +61,8 @@ hover_line() {
 # A click on a lit line, or elsewhere in the window, closes every menu. A menu takes no click in the
 # first 250 ms after it opened: a click it ignored is given again.
 click_until_menus_close() {
-    local try
-    for try in 1 2 3 4 5; do
+    local _
+    for _ in 1 2 3 4 5; do
         xdotool click 1 || fail "could not click"
         poll 1 menu_count_is 0 && return 0
     done
