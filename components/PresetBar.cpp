@@ -587,9 +587,6 @@ void PresetBar::ask (const juce::String& title, const juce::String& message, con
     dialog->addButton (okText, 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    if (auto* editor = dialog->getTextEditor ("name"))
-        editor->selectAll();
-
     const auto serial = ++dialogSerial;
 
     dialog->enterModalState (true,
@@ -607,6 +604,14 @@ void PresetBar::ask (const juce::String& title, const juce::String& message, con
                                          onOk (text);
                                  }),
                              false);
+
+    // JUCE gives the keyboard to the dialog's first button: the name field takes it instead, its
+    // text selected, so that what the user types replaces the offered name.
+    if (auto* editor = dialog->getTextEditor ("name"))
+    {
+        editor->grabKeyboardFocus();
+        editor->selectAll();
+    }
 }
 
 void PresetBar::confirm (const juce::String& title, const juce::String& message, const juce::String& yesText,

@@ -1,6 +1,9 @@
 // The application's entry point on Linux: JUCE's standalone wrapper, after a check that there is an
 // X display to open. Without one, JUCE's window creation would crash; a person starting the
-// application over SSH should read why instead.
+// application over SSH should read why instead. Its settings file is looked at first, too.
+#include "kit/SettingsFile.h"
+
+#include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
 #include <chrono>
@@ -54,6 +57,19 @@ private:
     CloseDisplay close = reinterpret_cast<CloseDisplay> (x11.getFunction ("XCloseDisplay"));
     void* display = nullptr;
 };
+
+// The wrapper's own settings file, where its application object opens it. The wrapper writes six
+// keys there: a file of more than this many is none of its.
+constexpr size_t mostSettingsKeys = 1000;
+
+juce::File standaloneSettingsFile()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = JucePlugin_Name;
+    options.filenameSuffix = ".settings";
+    options.folderName = "~/.config";
+    return options.getDefaultFile();
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -65,6 +81,10 @@ int main (int argc, char* argv[])
         std::fprintf (stderr, "Tarvik needs an X display: set DISPLAY, or start it under xvfb-run.\n");
         return 1;
     }
+
+    // JUCE reads the file unguarded: one that would crash or stall it is kept aside, and the
+    // application starts as on a first run.
+    pelk::setAsideWhatJuceCannotRead (standaloneSettingsFile(), mostSettingsKeys);
 
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);

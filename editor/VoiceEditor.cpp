@@ -23,7 +23,11 @@ VoiceEditor::VoiceEditor (VoiceProcessor& voiceProcessor)
     addAndMakeVisible (content);
 
     content.getZoom = [this] { return (double) getWidth() / (double) content.getWidth(); };
-    content.setZoom = [this] (double zoom) { setBounds (scaledBounds (getBounds(), content, pelk::zoom::clamp (zoom))); };
+    content.setZoom = [this] (double zoom)
+    {
+        setBounds (scaledBounds (getBounds(), content, pelk::zoom::clamp (zoom)));
+        keepWindowOnScreen();
+    };
 
     // No corner of its own: the window that holds the editor resizes it within the constrainer.
     setResizable (false, false);
@@ -83,6 +87,27 @@ void VoiceEditor::fitToContent()
     const auto stored = pelk::settings::zoomFor (zoomName (content.getView()), 1.0);
     setBounds (scaledBounds (getBounds(), content, fittedZoom (stored, { w, h }, userArea)));
     resized();
+    keepWindowOnScreen();
+}
+
+void VoiceEditor::keepWindowOnScreen()
+{
+    auto* window = getTopLevelComponent();
+
+    if (window == this || ! window->isOnDesktop())
+        return;
+
+    const auto bounds = window->getScreenBounds();
+
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds))
+    {
+        const auto area = display->userArea;
+        const auto x = juce::jlimit (area.getX(), juce::jmax (area.getX(), area.getRight() - bounds.getWidth()), bounds.getX());
+        const auto y = juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - bounds.getHeight()), bounds.getY());
+
+        if (x != bounds.getX() || y != bounds.getY())
+            window->setTopLeftPosition (x, y);
+    }
 }
 
 void VoiceEditor::resized()

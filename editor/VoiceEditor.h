@@ -24,6 +24,11 @@ public:
     // main screen. The fitted zoom is not stored.
     void fitToContent();
 
+    // Moves the window that holds the editor back onto its display where it reaches past it (the
+    // slim view is wider than the full view at a small zoom), so that its title bar and close
+    // button stay in reach. Nothing while the editor is in no window of its own.
+    void keepWindowOnScreen();
+
     VoiceContent& getContent() noexcept { return content; }
     const juce::ComponentBoundsConstrainer& getConstrainer() const noexcept { return constrainer; }
 

@@ -33,6 +33,19 @@ Occupant occupantOf (const juce::File& file)
 
     return type == std::filesystem::file_type::regular ? Occupant::file : Occupant::other;
 }
+
+bool isFolder (const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::is_directory (std::filesystem::path (file.getFullPathName().toStdString()), error);
+}
+
+// Renames what is in the file's place (a link itself, not what it points to) beside it, under a
+// name nothing has yet.
+bool setAside (const juce::File& file)
+{
+    return file.moveFileTo (file.getSiblingFile (file.getFileName() + ".unreadable").getNonexistentSibling (false));
+}
 } // namespace
 
 juce::uint32 SettingsFile::Values::hashOf (const juce::String& key)
@@ -249,10 +262,7 @@ bool SettingsFile::write (const juce::String& key, std::optional<juce::String> v
 
     // A file that cannot be read is moved aside before the new one takes its place; one that
     // cannot be moved stays as it is.
-    const auto movedAside = [this]
-    {
-        return file.moveFileTo (file.getSiblingFile (file.getFileName() + ".unreadable").getNonexistentSibling (false));
-    };
+    const auto movedAside = [this] { return setAside (file); };
 
     auto written = false;
 
@@ -286,5 +296,29 @@ bool SettingsFile::write (const juce::String& key, std::optional<juce::String> v
         lock.exit();
 
     return written;
+}
+
+bool setAsideWhatJuceCannotRead (const juce::File& file, size_t maxKeys)
+{
+    switch (occupantOf (file))
+    {
+        case Occupant::nothing:
+            return false;
+
+        case Occupant::other:
+            // JUCE reads a folder as nothing; a pipe or a device it would read for ever.
+            return ! isFolder (file) && setAside (file);
+
+        case Occupant::file:
+            break;
+    }
+
+    if (file.getSize() == 0)
+        return false;
+
+    const auto entries = file.getSize() <= properties::sizeLimitBytes ? properties::parse (file.loadFileAsString())
+                                                                      : std::nullopt;
+
+    return (! entries || entries->size() > maxKeys) && setAside (file);
 }
 } // namespace pelk

@@ -104,4 +104,12 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsFile)
 };
+
+// Readies a properties file for JUCE's own PropertiesFile, which reads it whole with no guard: it
+// crashes on deep nesting, takes minutes over a file of many keys (its cost grows with their
+// square) and waits for ever on a pipe. A file that cannot be read as above, one that holds more
+// than maxKeys keys, and anything but a file or a folder in its place are moved aside as
+// "<name>.unreadable", kept whole, so that JUCE starts from nothing. True when something was
+// moved aside.
+bool setAsideWhatJuceCannotRead (const juce::File& file, size_t maxKeys);
 } // namespace pelk

@@ -63,6 +63,11 @@ find_window() {
     read_geometry
 }
 
+# The first shown window whose name matches the pattern, or nothing; and whether there is one.
+window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+window_shown() { [ -n "$(window_named "$1")" ]; }
+window_gone() { [ -z "$(window_named "$1")" ]; }
+
 # A window's screen position and size, as geometry_x, geometry_y, geometry_w and geometry_h.
 geometry_of() {
     local info

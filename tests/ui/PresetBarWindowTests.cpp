@@ -195,6 +195,7 @@ TEST (PresetBarPicture, TheDialogsAreAlertWindows)
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getText(), "Draft");
     EXPECT_EQ (editor->getHighlightedRegion(), juce::Range<int> (0, 5)) << "the offered name is selected, to type over";
+    EXPECT_TRUE (editor->hasKeyboardFocus (false)) << "what the user types goes into the name field";
     uitest::writePng (alert->createComponentSnapshot (alert->getLocalBounds()), "PresetBar.dialog.save");
 
     editor->setText ("  Typed  ");
