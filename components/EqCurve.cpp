@@ -2,6 +2,7 @@
 
 #include "components/SpectrumLevels.h"
 #include "engine/tone/ParametricBand.h"
+#include "kit/AreaPainter.h"
 #include "kit/Fonts.h"
 #include "kit/Palettes.h"
 #include "kit/ShadowCache.h"
@@ -19,6 +20,7 @@ const double logDecades = std::log (decades);
 
 constexpr float spectrumFloorDb = -84.0f, spectrumRangeDb = 72.0f;
 constexpr float spectrumStep = 2.0f, curveStep = 1.5f;
+constexpr float wellCorner = 3.2f;
 
 float xFor (double frequency, juce::Rectangle<float> plot)
 {
@@ -47,6 +49,10 @@ juce::Rectangle<float> circle (juce::Point<float> centre, float diameter)
 EqCurve::EqCurve (juce::AudioProcessorValueTreeState& s, pelk::AudioFifo& f, std::function<double()> rate)
     : state (s), fifo (f), sampleRate (std::move (rate)), dots (s)
 {
+    // Its panel's body shows only in its rounded corners, which it paints itself: a frame of the
+    // spectrum repaints the curve alone.
+    setOpaque (true);
+
     const char* const ids[numSources] { "eqLowFrequency",  "eqLowBandwidth",  "eqLowGain",  "eqMidFrequency",
                                         "eqMidBandwidth",  "eqMidGain",       "eqHighFrequency", "eqHighBandwidth",
                                         "eqHighGain",      "eqHighPass",      "eqHighPassFrequency", "eqOn" };
@@ -258,12 +264,17 @@ void EqCurve::paint (juce::Graphics& g)
 {
     const auto plot = plotArea();
 
+    // Opaque, it leaves nothing unpainted.
     if (plot.isEmpty())
+    {
+        qvl::paintParentBehind (*this, g, getLocalBounds());
         return;
+    }
 
     const auto w = (float) getWidth(), h = (float) getHeight();
+    qvl::paintParentBehind (*this, g, qvl::roundedCorners (getLocalBounds(), wellCorner));
     g.setColour (qvl::style::colours::well);
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 3.2f);
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, wellCorner);
 
     g.setFont (qvl::style::fonts::printed (11.2f, 1).withExtraKerningFactor (0.08f));
 
