@@ -1,5 +1,7 @@
 #include "BenchHome.h"
 #include "PinkNoise.h"
+#include "editor/SlimStrip.h"
+#include "editor/VoiceEditor.h"
 #include "engine/processor/VoiceProcessor.h"
 #include "plugin/Builds.h"
 #include "plugin/PartEditor.h"
@@ -148,6 +150,46 @@ void pluginEditor (benchmark::State& state, const BuildConstants* build)
 
     runFrames (state, processor, *editor, [&content] { content.tick (tickSeconds); });
 }
+
+// The application's editor in its full view at a zoom of 1, whatever the screen.
+void mainEditor (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const BenchHome home;
+
+    VoiceProcessor processor (Builds::application);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto& content = dynamic_cast<VoiceEditor&> (*editor).getContent();
+    editor->setSize (VoiceContent::fullWidth, VoiceContent::fullHeight);
+
+    auto now = 1000.0;
+    content.clock = [&now] { return now; };
+
+    runFrames (state, processor, *editor, [&] { now += 1000.0 * tickSeconds; content.tick(); });
+}
+
+// The slim view's strip at its natural size, ticked as the editor ticks it: every tile in
+// processing order, then the loudness readout.
+void slimStrip (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const BenchHome home;
+
+    VoiceProcessor processor (Builds::application);
+    SlimStrip strip (processor);
+    strip.setSize (VoiceContent::slimWidth, VoiceContent::slimHeight);
+
+    runFrames (state, processor, strip, [&]
+    {
+        const auto readings = processor.takeMeterReadings();
+
+        for (auto* tile : strip.stagesInOrder (processor.getOrder()))
+            tile->refresh (readings, (float) tickSeconds);
+
+        strip.readout.refresh (readings, (float) tickSeconds);
+    });
+}
+
 // The stage view at its default size, each frame its display-frame update and the paint of what
 // moved, with every tone stage shaping: Clarify cutting, the EQ's mid boost and high-pass, the
 // de-esser and the compressor working.
@@ -174,6 +216,8 @@ void stageView (benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK (mainEditor)->Unit (benchmark::kMicrosecond);
+BENCHMARK (slimStrip)->Unit (benchmark::kMicrosecond);
 BENCHMARK (stageView)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (pluginEditor, eq, &Builds::eq)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (pluginEditor, deEsser, &Builds::deEsser)->Unit (benchmark::kMicrosecond);
