@@ -1,4 +1,8 @@
+#include "editor/SlimStrip.h"
+#include "editor/VoiceEditor.h"
 #include "plugin/PartEditor.h"
+#include "stageview/StageViewContent.h"
+#include "stageview/StageWindow.h"
 #include "support/EditorFrames.h"
 #include "support/Signals.h"
 #include "support/TestProcessor.h"
@@ -13,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <optional>
 #include <thread>
 
 // Every allocation of this program passes through these wrappers (the linker wraps the C
@@ -232,6 +237,67 @@ OpenView openPluginEditor (VoiceProcessor& processor)
     return { editor, [frames] { frames->frame(); } };
 }
 
+// The application's editor in one of its views with the stage view open beside it, each painted
+// as its window would paint it. A turn is the editor's tick and the stage view's two display frames
+// of those 33 ms. In the slim view the strip is ticked as the editor ticks it.
+class ApplicationViews
+{
+public:
+    ApplicationViews (VoiceProcessor& processor, VoiceContent::View view)
+        : editor (processor.createEditor()), content (dynamic_cast<VoiceEditor&> (*editor).getContent()), stage (processor)
+    {
+        content.setView (view);
+        editor->setVisible (true);
+        editorFrames.emplace (*editor, [this] { content.tick(); });
+
+        stage.setSize (StageWindow::defaultWidth, StageWindow::defaultHeight);
+        stage.setVisible (true);
+        stageFrames.emplace (stage, [this] { stage.frame (stageClock += 1000.0 / 60.0); });
+
+        if (view == VoiceContent::View::slim)
+        {
+            strip.emplace (processor);
+            strip->setSize (VoiceContent::slimWidth, VoiceContent::slimHeight);
+            strip->setVisible (true);
+            stripFrames.emplace (*strip, [this, &processor]
+            {
+                const auto readings = processor.takeMeterReadings();
+
+                for (auto* tile : strip->stagesInOrder (processor.getOrder()))
+                    tile->refresh (readings, 1.0f / 30.0f);
+
+                strip->readout.refresh (readings, 1.0f / 30.0f);
+            });
+        }
+    }
+
+    void turn()
+    {
+        editorFrames->frame();
+
+        if (stripFrames)
+            stripFrames->frame();
+
+        stageFrames->frame();
+        stageFrames->frame();
+    }
+
+private:
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    VoiceContent& content;
+    StageViewContent stage;
+    std::optional<SlimStrip> strip;
+    double stageClock = 1000.0;
+    // Last, so that they let go of their views first.
+    std::optional<EditorFrames> editorFrames, stageFrames, stripFrames;
+};
+
+OpenView openApplication (VoiceProcessor& processor, VoiceContent::View view)
+{
+    auto views = std::make_shared<ApplicationViews> (processor, view);
+    return { nullptr, [views] { views->turn(); } };
+}
+
 // Every view that may be open while audio plays, with the builds that show it.
 struct ViewKind
 {
@@ -244,6 +310,10 @@ const std::vector<ViewKind>& viewKinds()
 {
     static const std::vector<ViewKind> kinds {
         { "plug-in editor", { Builds::plugins().begin(), Builds::plugins().end() }, openPluginEditor },
+        { "full view and stage view", { &Builds::application },
+          [] (VoiceProcessor& p) { return openApplication (p, VoiceContent::View::full); } },
+        { "slim view and stage view", { &Builds::application },
+          [] (VoiceProcessor& p) { return openApplication (p, VoiceContent::View::slim); } },
     };
 
     return kinds;
