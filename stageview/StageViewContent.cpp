@@ -553,6 +553,21 @@ juce::String StageViewContent::cardReadout (int card) const
     return dbText (-graph.stageActivity[stageInfo (card).light]);
 }
 
+void StageViewContent::drawPlot (juce::Graphics& g, juce::Rectangle<float> plot, int card, juce::Colour curveColour, Layer layer) const
+{
+    if (plot.isEmpty())
+        return;
+
+    const auto info = cardInfo (card);
+
+    if (card == outputCard)
+        drawOutputBars (g, plot, info.colour, curveColour, layer);
+    else if (info.light == 0 || info.light == 1 || info.light == 2)
+        drawTransfer (g, plot, info.light, info.colour, curveColour, layer);
+    else
+        drawResponse (g, plot, card, info.colour, curveColour, layer);
+}
+
 const char* StageViewContent::footerLabel (int card)
 {
     return card == inputCard ? "CLARIFY" : card == outputCard ? "LEVEL" : card == eqStage ? "CURVE" : "GR";
@@ -576,15 +591,7 @@ void StageViewContent::drawCard (juce::Graphics& g, juce::Rectangle<float> area,
     // is drawn over.
     if (layer == Layer::moving)
     {
-        if (! plot.isEmpty())
-        {
-            if (card == outputCard)
-                drawOutputBars (g, plot, info.colour, curveColour, layer);
-            else if (light == 0 || light == 1 || light == 2)
-                drawTransfer (g, plot, light, info.colour, curveColour, layer);
-            else
-                drawResponse (g, plot, card, info.colour, curveColour, layer);
-        }
+        drawPlot (g, plot, card, curveColour, layer);
 
         g.setFont (font (11.2f, 0.08f));
         g.setColour (colours::text.withMultipliedAlpha (on ? 1.0f : 0.5f));
@@ -624,15 +631,7 @@ void StageViewContent::drawCard (juce::Graphics& g, juce::Rectangle<float> area,
 
     cardRecesses[position].draw (g, cardRows.box, [] (juce::Graphics& picture, juce::Rectangle<float> r) { qvl::drawRecess (picture, r, 1.6f); });
 
-    if (! plot.isEmpty())
-    {
-        if (card == outputCard)
-            drawOutputBars (g, plot, info.colour, curveColour, layer);
-        else if (light == 0 || light == 1 || light == 2)
-            drawTransfer (g, plot, light, info.colour, curveColour, layer);
-        else
-            drawResponse (g, plot, card, info.colour, curveColour, layer);
-    }
+    drawPlot (g, plot, card, curveColour, layer);
 
     if (showsLabel (card, area))
     {

@@ -97,6 +97,8 @@ private:
 
     // The card at a position (0 the leftmost, which has no divider).
     void drawCard (juce::Graphics&, juce::Rectangle<float> area, int card, size_t position, Layer) const;
+    // A card's plot: its bars, transfer law or response, by card.
+    void drawPlot (juce::Graphics&, juce::Rectangle<float> plot, int card, juce::Colour curveColour, Layer) const;
     void drawResponse (juce::Graphics&, juce::Rectangle<float> plot, int card, juce::Colour colour,
                        juce::Colour curveColour, Layer) const;
     void drawTransfer (juce::Graphics&, juce::Rectangle<float> plot, int light, juce::Colour colour,
