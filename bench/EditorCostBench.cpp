@@ -1,11 +1,11 @@
 #include "BenchHome.h"
 #include "PinkNoise.h"
 #include "editor/SlimStrip.h"
-#include "editor/VoiceEditor.h"
 #include "engine/processor/VoiceProcessor.h"
 #include "plugin/Builds.h"
 #include "plugin/PartEditor.h"
 #include "stageview/StageWindow.h"
+#include "support/ApplicationViews.h"
 #include "support/EditorFrames.h"
 
 #include <benchmark/benchmark.h>
@@ -158,14 +158,9 @@ void mainEditor (benchmark::State& state)
     const BenchHome home;
 
     VoiceProcessor processor (Builds::application);
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    auto& content = dynamic_cast<VoiceEditor&> (*editor).getContent();
-    editor->setSize (VoiceContent::fullWidth, VoiceContent::fullHeight);
+    FullViewEditor application (processor);
 
-    auto now = 1000.0;
-    content.clock = [&now] { return now; };
-
-    runFrames (state, processor, *editor, [&] { now += 1000.0 * tickSeconds; content.tick(); });
+    runFrames (state, processor, *application.editor, [&application] { application.tick (tickSeconds); });
 }
 
 // The slim view's strip at its natural size, ticked as the editor ticks it: every tile in
@@ -200,13 +195,7 @@ void stageView (benchmark::State& state)
 
     VoiceProcessor processor (Builds::application);
 
-    for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
-             { "inputClarify", 70.0f }, { "eqMidGain", 4.0f }, { "eqHighPass", 1.0f },
-             { "compressorThreshold", -30.0f }, { "deEsserThreshold", -40.0f } })
-    {
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    shapeEveryToneStage (processor);
 
     StageViewContent content (processor);
     content.setSize (StageWindow::defaultWidth, StageWindow::defaultHeight);

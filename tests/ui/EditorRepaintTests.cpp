@@ -1,11 +1,11 @@
 #include "GuiHarness.h"
 
-#include "editor/VoiceEditor.h"
 #include "engine/processor/VoiceProcessor.h"
 #include "plugin/Builds.h"
 #include "plugin/PartEditor.h"
 #include "stageview/StageViewContent.h"
 #include "stageview/StageWindow.h"
+#include "support/ApplicationViews.h"
 #include "support/EditorFrames.h"
 #include "support/Run.h"
 
@@ -149,19 +149,11 @@ TEST (EditorRepaints, EveryPlugInsRepaintsCoverWhatChanged)
 TEST (EditorRepaints, TheMainEditorsRepaintsCoverWhatChanged)
 {
     VoiceProcessor processor (Builds::application);
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    auto& content = dynamic_cast<VoiceEditor&> (*editor).getContent();
-    editor->setSize (VoiceContent::fullWidth, VoiceContent::fullHeight);
+    FullViewEditor application (processor);
 
-    auto now = 1000.0;
-    content.clock = [&now] { return now; };
-    const auto tick = [&]
-    {
-        now += 1000.0 * blockSize * blocksPerTick / sampleRate;
-        content.tick();
-    };
-
-    expectRepaintsCoverWhatChanged ({ "main", processor, *editor, tick, blockSize, blocksPerTick });
+    expectRepaintsCoverWhatChanged ({ "main", processor, *application.editor,
+                                      [&application] { application.tick (blockSize * blocksPerTick / sampleRate); },
+                                      blockSize, blocksPerTick });
 }
 
 // The stage view at its default size, a display frame every 16.7 ms, with every tone stage
@@ -170,13 +162,7 @@ TEST (EditorRepaints, TheStageViewsRepaintsCoverWhatChanged)
 {
     VoiceProcessor processor (Builds::application);
 
-    for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
-             { "inputClarify", 70.0f }, { "eqMidGain", 4.0f }, { "eqHighPass", 1.0f },
-             { "compressorThreshold", -30.0f }, { "deEsserThreshold", -40.0f } })
-    {
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    shapeEveryToneStage (processor);
 
     StageViewContent content (processor);
     content.setSize (StageWindow::defaultWidth, StageWindow::defaultHeight);
