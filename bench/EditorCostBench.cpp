@@ -1,6 +1,5 @@
 #include "BenchHome.h"
 #include "PinkNoise.h"
-#include "editor/SlimStrip.h"
 #include "engine/processor/VoiceProcessor.h"
 #include "plugin/Builds.h"
 #include "plugin/PartEditor.h"
@@ -158,31 +157,21 @@ void mainEditor (benchmark::State& state)
     const BenchHome home;
 
     VoiceProcessor processor (Builds::application);
-    FullViewEditor application (processor);
+    ApplicationEditor application (processor);
 
     runFrames (state, processor, *application.editor, [&application] { application.tick (tickSeconds); });
 }
 
-// The slim view's strip at its natural size, ticked as the editor ticks it: every tile in
-// processing order, then the loudness readout.
-void slimStrip (benchmark::State& state)
+// The application's editor in its slim view (the strip) at a zoom of 1.
+void slimView (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const BenchHome home;
 
     VoiceProcessor processor (Builds::application);
-    SlimStrip strip (processor);
-    strip.setSize (VoiceContent::slimWidth, VoiceContent::slimHeight);
+    ApplicationEditor application (processor, VoiceContent::View::slim);
 
-    runFrames (state, processor, strip, [&]
-    {
-        const auto readings = processor.takeMeterReadings();
-
-        for (auto* tile : strip.stagesInOrder (processor.getOrder()))
-            tile->refresh (readings, (float) tickSeconds);
-
-        strip.readout.refresh (readings, (float) tickSeconds);
-    });
+    runFrames (state, processor, *application.editor, [&application] { application.tick (tickSeconds); });
 }
 
 // The stage view at its default size, each frame its display-frame update and the paint of what
@@ -206,7 +195,7 @@ void stageView (benchmark::State& state)
 } // namespace
 
 BENCHMARK (mainEditor)->Unit (benchmark::kMicrosecond);
-BENCHMARK (slimStrip)->Unit (benchmark::kMicrosecond);
+BENCHMARK (slimView)->Unit (benchmark::kMicrosecond);
 BENCHMARK (stageView)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (pluginEditor, eq, &Builds::eq)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (pluginEditor, deEsser, &Builds::deEsser)->Unit (benchmark::kMicrosecond);

@@ -1,8 +1,7 @@
-#include "editor/SlimStrip.h"
-#include "editor/VoiceEditor.h"
 #include "plugin/PartEditor.h"
 #include "stageview/StageViewContent.h"
 #include "stageview/StageWindow.h"
+#include "support/ApplicationViews.h"
 #include "support/EditorFrames.h"
 #include "support/Signals.h"
 #include "support/TestProcessor.h"
@@ -239,62 +238,38 @@ OpenView openPluginEditor (VoiceProcessor& processor)
 
 // The application's editor in one of its views with the stage view open beside it, each painted
 // as its window would paint it. A turn is the editor's tick and the stage view's two display frames
-// of those 33 ms. In the slim view the strip is ticked as the editor ticks it.
-class ApplicationViews
+// of those 33 ms.
+class OpenApplication
 {
 public:
-    ApplicationViews (VoiceProcessor& processor, VoiceContent::View view)
-        : editor (processor.createEditor()), content (dynamic_cast<VoiceEditor&> (*editor).getContent()), stage (processor)
+    OpenApplication (VoiceProcessor& processor, VoiceContent::View view) : application (processor, view), stage (processor)
     {
-        content.setView (view);
-        editor->setVisible (true);
-        editorFrames.emplace (*editor, [this] { content.tick(); });
+        application.editor->setVisible (true);
+        editorFrames.emplace (*application.editor, [this] { application.tick (1.0 / 30.0); });
 
         stage.setSize (StageWindow::defaultWidth, StageWindow::defaultHeight);
         stage.setVisible (true);
         stageFrames.emplace (stage, [this] { stage.frame (stageClock += 1000.0 / 60.0); });
-
-        if (view == VoiceContent::View::slim)
-        {
-            strip.emplace (processor);
-            strip->setSize (VoiceContent::slimWidth, VoiceContent::slimHeight);
-            strip->setVisible (true);
-            stripFrames.emplace (*strip, [this, &processor]
-            {
-                const auto readings = processor.takeMeterReadings();
-
-                for (auto* tile : strip->stagesInOrder (processor.getOrder()))
-                    tile->refresh (readings, 1.0f / 30.0f);
-
-                strip->readout.refresh (readings, 1.0f / 30.0f);
-            });
-        }
     }
 
     void turn()
     {
         editorFrames->frame();
-
-        if (stripFrames)
-            stripFrames->frame();
-
         stageFrames->frame();
         stageFrames->frame();
     }
 
 private:
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    VoiceContent& content;
+    ApplicationEditor application;
     StageViewContent stage;
-    std::optional<SlimStrip> strip;
     double stageClock = 1000.0;
     // Last, so that they let go of their views first.
-    std::optional<EditorFrames> editorFrames, stageFrames, stripFrames;
+    std::optional<EditorFrames> editorFrames, stageFrames;
 };
 
 OpenView openApplication (VoiceProcessor& processor, VoiceContent::View view)
 {
-    auto views = std::make_shared<ApplicationViews> (processor, view);
+    auto views = std::make_shared<OpenApplication> (processor, view);
     return { nullptr, [views] { views->turn(); } };
 }
 

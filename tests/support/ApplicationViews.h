@@ -7,15 +7,18 @@
 #include <memory>
 #include <utility>
 
-// The application's editor in its full view at a zoom of 1, whatever the screen, on a clock of its
-// own: each tick comes that many seconds after the one before, however long the last one took.
-class FullViewEditor
+// The application's editor in one of its views at a zoom of 1, whatever the screen, on a clock of
+// its own: each tick comes that many seconds after the one before, however long the last one took.
+class ApplicationEditor
 {
 public:
-    explicit FullViewEditor (VoiceProcessor& processor)
+    explicit ApplicationEditor (VoiceProcessor& processor, VoiceContent::View view = VoiceContent::View::full)
         : editor (processor.createEditor()), content (dynamic_cast<VoiceEditor&> (*editor).getContent())
     {
-        editor->setSize (VoiceContent::fullWidth, VoiceContent::fullHeight);
+        content.setView (view);
+        const auto full = view == VoiceContent::View::full;
+        editor->setSize (full ? VoiceContent::fullWidth : VoiceContent::slimWidth,
+                         full ? VoiceContent::fullHeight : VoiceContent::slimHeight);
         content.clock = [this] { return now; };
     }
 

@@ -145,15 +145,18 @@ TEST (EditorRepaints, EveryPlugInsRepaintsCoverWhatChanged)
     }
 }
 
-// The application's editor in its full view at a zoom of 1, its ticks 33 ms apart.
-TEST (EditorRepaints, TheMainEditorsRepaintsCoverWhatChanged)
+// The application's editor in its full and its slim view at a zoom of 1, its ticks 33 ms apart.
+TEST (EditorRepaints, TheApplicationsEditorRepaintsCoverWhatChanged)
 {
-    VoiceProcessor processor (Builds::application);
-    FullViewEditor application (processor);
+    for (const auto& [view, name] : { std::pair { VoiceContent::View::full, "main" }, std::pair { VoiceContent::View::slim, "slim" } })
+    {
+        VoiceProcessor processor (Builds::application);
+        ApplicationEditor application (processor, view);
 
-    expectRepaintsCoverWhatChanged ({ "main", processor, *application.editor,
-                                      [&application] { application.tick (blockSize * blocksPerTick / sampleRate); },
-                                      blockSize, blocksPerTick });
+        expectRepaintsCoverWhatChanged ({ name, processor, *application.editor,
+                                          [&application] { application.tick (blockSize * blocksPerTick / sampleRate); },
+                                          blockSize, blocksPerTick });
+    }
 }
 
 // The stage view at its default size, a display frame every 16.7 ms, with every tone stage
