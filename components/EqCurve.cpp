@@ -49,10 +49,6 @@ juce::Rectangle<float> circle (juce::Point<float> centre, float diameter)
 EqCurve::EqCurve (juce::AudioProcessorValueTreeState& s, pelk::AudioFifo& f, std::function<double()> rate)
     : state (s), fifo (f), sampleRate (std::move (rate)), dots (s)
 {
-    // Its panel's body shows only in its rounded corners, which it paints itself: a frame of the
-    // spectrum repaints the curve alone.
-    setOpaque (true);
-
     const char* const ids[numSources] { "eqLowFrequency",  "eqLowBandwidth",  "eqLowGain",  "eqMidFrequency",
                                         "eqMidBandwidth",  "eqMidGain",       "eqHighFrequency", "eqHighBandwidth",
                                         "eqHighGain",      "eqHighPass",      "eqHighPassFrequency", "eqOn" };
@@ -258,6 +254,13 @@ juce::Colour EqCurve::eqColourAt (float k) const
     const auto& eq = qvl::style::colours::equaliser;
     const auto a = (float) juce::jmin (255, juce::roundToInt ((float) eq.getAlpha() * (eqOn ? 1.0f : 0.4f)));
     return eq.withAlpha ((juce::uint8) juce::roundToInt (255.0f * spectrum::unitRange (k * a / 255.0f)));
+}
+
+void EqCurve::parentHierarchyChanged()
+{
+    // In a panel, whose body shows only in its rounded corners and which it paints there itself:
+    // a frame of the spectrum repaints the curve alone.
+    setOpaque (getParentComponent() != nullptr);
 }
 
 void EqCurve::paint (juce::Graphics& g)

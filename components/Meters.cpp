@@ -45,8 +45,12 @@ int nearestEven (double value)
 Meter::Meter (juce::String meterLabel, Mode meterMode, int channelCount)
     : mode (meterMode), channels (channelCount), label (std::move (meterLabel))
 {
-    // It paints its box's recess under itself: a moving bar repaints the meter alone.
-    setOpaque (true);
+}
+
+void Meter::parentHierarchyChanged()
+{
+    // In its box it paints the box's recess under itself: a moving bar repaints the meter alone.
+    setOpaque (getParentComponent() != nullptr);
 }
 
 void Meter::update (std::array<float, 2> values, float seconds)

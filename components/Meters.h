@@ -45,6 +45,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     const Mode mode;
     const int channels;

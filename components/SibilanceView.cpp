@@ -44,10 +44,13 @@ SibilanceView::SibilanceView (VoiceProcessor& p)
 {
     // The first analysis starts from fresh audio, as the EQ curve's does.
     processor.deEsserFifo.empty();
+}
 
-    // Its panel's body shows only in its rounded corners, which it paints itself: a frame of the
-    // spectrum repaints the view alone.
-    setOpaque (true);
+void SibilanceView::parentHierarchyChanged()
+{
+    // In a panel, whose body shows only in its rounded corners and which it paints there itself:
+    // a frame of the spectrum repaints the view alone.
+    setOpaque (getParentComponent() != nullptr);
 }
 
 SibilanceView::~SibilanceView() = default;
