@@ -4,6 +4,7 @@
 #include "plugin/Builds.h"
 #include "plugin/PartEditor.h"
 #include "stageview/StageWindow.h"
+#include "support/ApplicationViews.h"
 #include "support/EditorFrames.h"
 
 #include <benchmark/benchmark.h>
@@ -148,6 +149,31 @@ void pluginEditor (benchmark::State& state, const BuildConstants* build)
 
     runFrames (state, processor, *editor, [&content] { content.tick (tickSeconds); });
 }
+
+// The application's editor in its full view at a zoom of 1, whatever the screen.
+void mainEditor (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const BenchHome home;
+
+    VoiceProcessor processor (Builds::application);
+    ApplicationEditor application (processor);
+
+    runFrames (state, processor, *application.editor, [&application] { application.tick (tickSeconds); });
+}
+
+// The application's editor in its slim view (the strip) at a zoom of 1.
+void slimView (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const BenchHome home;
+
+    VoiceProcessor processor (Builds::application);
+    ApplicationEditor application (processor, VoiceContent::View::slim);
+
+    runFrames (state, processor, *application.editor, [&application] { application.tick (tickSeconds); });
+}
+
 // The stage view at its default size, each frame its display-frame update and the paint of what
 // moved, with every tone stage shaping: Clarify cutting, the EQ's mid boost and high-pass, the
 // de-esser and the compressor working.
@@ -158,13 +184,7 @@ void stageView (benchmark::State& state)
 
     VoiceProcessor processor (Builds::application);
 
-    for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
-             { "inputClarify", 70.0f }, { "eqMidGain", 4.0f }, { "eqHighPass", 1.0f },
-             { "compressorThreshold", -30.0f }, { "deEsserThreshold", -40.0f } })
-    {
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    shapeEveryToneStage (processor);
 
     StageViewContent content (processor);
     content.setSize (StageWindow::defaultWidth, StageWindow::defaultHeight);
@@ -174,6 +194,8 @@ void stageView (benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK (mainEditor)->Unit (benchmark::kMicrosecond);
+BENCHMARK (slimView)->Unit (benchmark::kMicrosecond);
 BENCHMARK (stageView)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (pluginEditor, eq, &Builds::eq)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (pluginEditor, deEsser, &Builds::deEsser)->Unit (benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 
 #include "components/SpectrumLevels.h"
 #include "engine/tone/ParametricBand.h"
+#include "kit/AreaPainter.h"
 #include "kit/Fonts.h"
 #include "kit/Palettes.h"
 #include "kit/ShadowCache.h"
@@ -19,6 +20,7 @@ const double logDecades = std::log (decades);
 
 constexpr float spectrumFloorDb = -84.0f, spectrumRangeDb = 72.0f;
 constexpr float spectrumStep = 2.0f, curveStep = 1.5f;
+constexpr float wellCorner = 3.2f;
 
 float xFor (double frequency, juce::Rectangle<float> plot)
 {
@@ -254,16 +256,28 @@ juce::Colour EqCurve::eqColourAt (float k) const
     return eq.withAlpha ((juce::uint8) juce::roundToInt (255.0f * spectrum::unitRange (k * a / 255.0f)));
 }
 
+void EqCurve::parentHierarchyChanged()
+{
+    // In a panel, whose body shows only in its rounded corners and which it paints there itself:
+    // a frame of the spectrum repaints the curve alone.
+    setOpaque (getParentComponent() != nullptr);
+}
+
 void EqCurve::paint (juce::Graphics& g)
 {
     const auto plot = plotArea();
 
+    // Opaque, it leaves nothing unpainted.
     if (plot.isEmpty())
+    {
+        qvl::paintParentBehind (*this, g, getLocalBounds());
         return;
+    }
 
     const auto w = (float) getWidth(), h = (float) getHeight();
+    qvl::paintParentBehind (*this, g, qvl::roundedCorners (getLocalBounds(), wellCorner));
     g.setColour (qvl::style::colours::well);
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 3.2f);
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, wellCorner);
 
     g.setFont (qvl::style::fonts::printed (11.2f, 1).withExtraKerningFactor (0.08f));
 

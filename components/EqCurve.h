@@ -59,6 +59,7 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
+    void parentHierarchyChanged() override;
 
     juce::AudioProcessorValueTreeState& state;
     pelk::AudioFifo& fifo;

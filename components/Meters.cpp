@@ -1,5 +1,6 @@
 #include "components/Meters.h"
 
+#include "kit/AreaPainter.h"
 #include "kit/Fonts.h"
 #include "kit/Palettes.h"
 #include "kit/Recess.h"
@@ -46,12 +47,17 @@ Meter::Meter (juce::String meterLabel, Mode meterMode, int channelCount)
 {
 }
 
+void Meter::parentHierarchyChanged()
+{
+    // In its box it paints the box's recess under itself: a moving bar repaints the meter alone.
+    setOpaque (getParentComponent() != nullptr);
+}
+
 void Meter::update (std::array<float, 2> values, float seconds)
 {
     const float a = sane (values[0]);
     const float b = channels == 1 ? a : sane (values[1]);
     const float columnValue[2] { a, sane (values[1]) };
-    const float before[2] { bars[0], bars[1] };
     float x;
 
     if (mode == reduction)
@@ -73,8 +79,6 @@ void Meter::update (std::array<float, 2> values, float seconds)
         x = levelOf (juce::jmax (a, b));
     }
 
-    const bool moved = std::abs (bars[0] - before[0]) > 0.01f || std::abs (bars[1] - before[1]) > 0.01f;
-
     peakHold -= seconds;
 
     if (x >= peak || peakHold <= 0.0f)
@@ -91,20 +95,32 @@ void Meter::update (std::array<float, 2> values, float seconds)
 
         if (std::abs (peak - shownPeak) > 0.001f)
         {
+            const auto before = readoutText();
+            const auto beforeColour = readoutColour();
             shownPeak = peak;
-            repaint();
-            return;
+
+            if (readoutText() != before || readoutColour() != beforeColour)
+            {
+                const auto layout = layOut();
+                repaint (0, layout.readoutTop, getWidth(), layout.readoutHeight);
+            }
         }
     }
 
-    if (moved)
-        repaint();
+    repaintChangedLeds();
 }
 
 void Meter::setTop (float dB)
 {
     top = dB;
     repaint();
+}
+
+void Meter::resized()
+{
+    // The LEDs are laid out anew; the whole meter repaints.
+    for (auto& column : askedLeds)
+        column.clear();
 }
 
 juce::String Meter::readoutText() const
@@ -128,38 +144,37 @@ int Meter::ledCount (int barHeight)
     return juce::jmax (16, nearestEven (barHeight / 6.6));
 }
 
-void Meter::paint (juce::Graphics& g)
+Meter::Layout Meter::layOut() const
 {
     const int w = getWidth(), h = getHeight();
-    int remaining = h;
+    Layout layout {};
 
-    if (label.isNotEmpty())
-    {
-        const int labelHeight = juce::jmin (h, 14);
-        remaining = h - labelHeight;
-        g.setColour (qvl::style::colours::faint);
-        g.setFont (printed (10.83f, 0.1f));
-        g.drawText (label, 0, remaining, w, labelHeight, juce::Justification::centred, false);
-    }
-
-    const int readoutHeight = juce::jmin (remaining, 16);
-    remaining -= readoutHeight;
-    g.setColour (readoutColour());
-    g.setFont (printed (12.32f, 0.02f));
-    g.drawText (readoutText(), 0, remaining, w, readoutHeight, juce::Justification::centredBottom, false);
-
-    const int H = remaining - juce::jmin (remaining, 4);
-    const float barHeight = (float) H;
+    const int labelHeight = label.isNotEmpty() ? juce::jmin (h, 14) : 0;
+    layout.labelTop = h - labelHeight;
+    layout.readoutHeight = juce::jmin (layout.labelTop, 16);
+    layout.readoutTop = layout.labelTop - layout.readoutHeight;
+    layout.barHeight = layout.readoutTop - juce::jmin (layout.readoutTop, 4);
 
     const bool one = channels == 1;
-    const int columnWidth = one ? 14 : 9;
+    layout.columnWidth = one ? 14 : 9;
     const int span = one ? 17 : 24;
-    const int x0 = (w - (span + 33)) / 2;
+    layout.x0 = (w - (span + 33)) / 2;
 
-    const int n = ledCount (H);
-    const float pitch = barHeight / (float) n;
-    const float ledHeight = juce::jmax (pitch - 2.0f, 2.0f);
+    layout.leds = ledCount (layout.barHeight);
+    layout.pitch = (float) layout.barHeight / (float) layout.leds;
+    layout.ledHeight = juce::jmax (layout.pitch - 2.0f, 2.0f);
+    return layout;
+}
 
+juce::Rectangle<float> Meter::Layout::led (int column, int j, bool fromTop) const
+{
+    const float columnX = (float) (x0 + 18 + column * (columnWidth + 3));
+    const float y = fromTop ? (float) j * pitch : (float) barHeight - (float) (j + 1) * pitch;
+    return { columnX, y + 1.0f, (float) columnWidth, ledHeight };
+}
+
+void Meter::ledColours (int c, const Layout& layout, std::vector<juce::Colour>& into) const
+{
     float thresholds[16];
 
     for (int k = 0; k < 16; ++k)
@@ -170,53 +185,134 @@ void Meter::paint (juce::Graphics& g)
             thresholds[k] = k < 15 ? juce::jmin (levels[k], top - 0.1f * (float) (15 - k)) : top;
     }
 
+    const int n = layout.leds;
+    into.resize ((size_t) n);
+
+    for (int j = 0; j < n; ++j)
+    {
+        const float t = ((float) j + 0.5f) * 16.0f / (float) n - 0.5f;
+        const int below = (int) std::floor (t);
+        const int lo = juce::jlimit (0, 15, below);
+        const int hi = juce::jmin (juce::jmax (below, 0), 14) + 1;
+        const float frac = juce::jlimit (0.0f, 1.0f, t - (float) lo);
+        const float threshold = thresholds[lo] + (thresholds[hi] - thresholds[lo]) * frac;
+
+        juce::Colour colour = unlit;
+
+        if (bars[c] >= threshold)
+        {
+            if (mode == reduction)
+            {
+                colour = qvl::style::colours::meterAmber;
+            }
+            else
+            {
+                const int r = nearestEven (t);
+                colour = r >= 15 ? qvl::style::colours::meterRed
+                                 : (r >= 10 ? qvl::style::colours::meterAmber : qvl::style::colours::meterGreen);
+            }
+        }
+
+        into[(size_t) j] = colour;
+    }
+}
+
+void Meter::repaintChangedLeds()
+{
+    const auto layout = layOut();
+
     for (int c = 0; c < channels; ++c)
     {
-        const float columnX = (float) (x0 + 18 + c * (columnWidth + 3));
+        auto& asked = askedLeds[(size_t) c];
+        auto& fresh = freshLeds[(size_t) c];
+        ledColours (c, layout, fresh);
 
-        for (int j = 0; j < n; ++j)
+        if (asked.size() != fresh.size())
         {
-            const float t = ((float) j + 0.5f) * 16.0f / (float) n - 0.5f;
-            const int below = (int) std::floor (t);
-            const int lo = juce::jlimit (0, 15, below);
-            const int hi = juce::jmin (juce::jmax (below, 0), 14) + 1;
-            const float frac = juce::jlimit (0.0f, 1.0f, t - (float) lo);
-            const float threshold = thresholds[lo] + (thresholds[hi] - thresholds[lo]) * frac;
+            repaint (juce::Rectangle<float> ((float) (layout.x0 + 18 + c * (layout.columnWidth + 3)), 0.0f,
+                                             (float) layout.columnWidth, (float) layout.barHeight + 2.0f)
+                         .getSmallestIntegerContainer());
+        }
+        else
+        {
+            // One area over the run of LEDs that changed: a moving bar changes a few next to each other.
+            juce::Rectangle<float> changed;
 
-            juce::Colour colour = unlit;
+            for (size_t j = 0; j < fresh.size(); ++j)
+                if (fresh[j] != asked[j])
+                    changed = changed.isEmpty() ? layout.led (c, (int) j, mode == reduction)
+                                                : changed.getUnion (layout.led (c, (int) j, mode == reduction));
 
-            if (bars[c] >= threshold)
-            {
-                if (mode == reduction)
-                {
-                    colour = qvl::style::colours::meterAmber;
-                }
-                else
-                {
-                    const int r = nearestEven (t);
-                    colour = r >= 15 ? qvl::style::colours::meterRed
-                                     : (r >= 10 ? qvl::style::colours::meterAmber : qvl::style::colours::meterGreen);
-                }
-            }
+            // A pixel around it: JUCE's fill of a shape whose edge meets the clip's rounds that edge
+            // differently from one drawn whole.
+            if (! changed.isEmpty())
+                repaint (changed.getSmallestIntegerContainer().expanded (1));
+        }
 
-            const float y = mode == reduction ? (float) j * pitch : barHeight - (float) (j + 1) * pitch;
-            g.setColour (colour);
-            g.fillRoundedRectangle (columnX, y + 1.0f, (float) columnWidth, ledHeight, 0.6f);
+        std::swap (asked, fresh);
+    }
+}
+
+void Meter::paint (juce::Graphics& g)
+{
+    qvl::paintParentBehind (*this, g, getLocalBounds());
+
+    const auto layout = layOut();
+    const int w = getWidth();
+
+    // Texts are drawn only where the repaint reaches them: a moving bar repaints a few LEDs.
+    const auto reaches = [&g] (juce::Rectangle<int> area) { return g.clipRegionIntersects (area.expanded (3)); };
+
+    if (label.isNotEmpty() && reaches ({ 0, layout.labelTop, w, getHeight() - layout.labelTop }))
+    {
+        g.setColour (qvl::style::colours::faint);
+        g.setFont (printed (10.83f, 0.1f));
+        g.drawText (label, 0, layout.labelTop, w, getHeight() - layout.labelTop, juce::Justification::centred, false);
+    }
+
+    if (reaches ({ 0, layout.readoutTop, w, layout.readoutHeight }))
+    {
+        g.setColour (readoutColour());
+        g.setFont (printed (12.32f, 0.02f));
+        g.drawText (readoutText(), 0, layout.readoutTop, w, layout.readoutHeight, juce::Justification::centredBottom, false);
+    }
+
+    const float barHeight = (float) layout.barHeight;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        ledColours (c, layout, freshLeds[(size_t) c]);
+
+        for (int j = 0; j < layout.leds; ++j)
+        {
+            const auto led = layout.led (c, j, mode == reduction);
+
+            if (! reaches (led.getSmallestIntegerContainer()))
+                continue;
+
+            g.setColour (freshLeds[(size_t) c][(size_t) j]);
+            g.fillRoundedRectangle (led, 0.6f);
         }
     }
 
-    g.setColour (qvl::style::colours::faint);
-    g.setFont (printed (9.52f, 0.02f));
+    const int span = channels == 1 ? 17 : 24;
     const float* table = mode == reduction ? reductions : levels;
     static constexpr int levelMarks[] { 0, 4, 8, 12, 15 };
     static constexpr int reductionMarks[] { 1, 5, 9, 12, 15 };
+    const auto scaleFont = printed (9.52f, 0.02f);
+    g.setColour (qvl::style::colours::faint);
 
     for (const int k : mode == reduction ? reductionMarks : levelMarks)
     {
         const float step = barHeight / 16.0f;
         const float centre = mode == reduction ? ((float) k + 0.5f) * step : barHeight - ((float) k + 0.5f) * step;
-        g.drawText (juce::String (juce::roundToInt (table[k])), juce::Rectangle<float> ((float) (x0 + span + 17), centre - 5.0f, 18.0f, 10.0f),
-                    juce::Justification::centredLeft, false);
+        const juce::Rectangle<float> area ((float) (layout.x0 + span + 17), centre - 5.0f, 18.0f, 10.0f);
+
+        if (! reaches (area.getSmallestIntegerContainer()))
+            continue;
+
+        g.setFont (scaleFont);
+        g.drawText (juce::String (juce::roundToInt (table[k])), area, juce::Justification::centredLeft, false);
     }
 }
 

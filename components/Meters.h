@@ -10,9 +10,10 @@
 
 // One LED bar meter with one or two columns, a scale, a label under it and a peak readout. It has
 // its own ballistics: its owner feeds it once per editor tick through update, and it repaints only
-// when a bar moved or the readout changed. A level meter takes linear peaks and shows -54..0 dB in
+// the LEDs that went on or off and the readout when its text changed. A level meter takes linear peaks and shows -54..0 dB in
 // green, amber and red; a reduction meter takes positive dB of gain reduction and grows from the
-// top in amber.
+// top in amber. It sits in its box's recess, whose paint it draws under itself, and counts as
+// opaque.
 class Meter : public juce::Component
 {
 public:
@@ -43,6 +44,8 @@ public:
     static int ledCount (int barHeight);
 
     void paint (juce::Graphics&) override;
+    void resized() override;
+    void parentHierarchyChanged() override;
 
     const Mode mode;
     const int channels;
@@ -57,6 +60,23 @@ public:
     float shownPeak = -100.0f;
 
 private:
+    // Where the LEDs, the readout and the texts go at the meter's size.
+    struct Layout
+    {
+        int labelTop, readoutTop, readoutHeight, barHeight, leds, columnWidth, x0;
+        float pitch, ledHeight;
+
+        juce::Rectangle<float> led (int column, int j, bool fromTop) const;
+    };
+
+    Layout layOut() const;
+    // Each LED's colour in a column, bottom to top for a level meter, top down for a reduction one.
+    void ledColours (int column, const Layout&, std::vector<juce::Colour>& into) const;
+    // Repaints the LEDs whose colours differ from those last asked for.
+    void repaintChangedLeds();
+
+    std::array<std::vector<juce::Colour>, 2> askedLeds, freshLeds;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Meter)
 };
 

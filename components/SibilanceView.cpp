@@ -1,6 +1,7 @@
 #include "components/SibilanceView.h"
 
 #include "components/SpectrumLevels.h"
+#include "kit/AreaPainter.h"
 #include "kit/Fonts.h"
 #include "kit/Palettes.h"
 #include "kit/Recess.h"
@@ -45,6 +46,13 @@ SibilanceView::SibilanceView (VoiceProcessor& p)
     processor.deEsserFifo.empty();
 }
 
+void SibilanceView::parentHierarchyChanged()
+{
+    // In a panel, whose body shows only in its rounded corners and which it paints there itself:
+    // a frame of the spectrum repaints the view alone.
+    setOpaque (getParentComponent() != nullptr);
+}
+
 SibilanceView::~SibilanceView() = default;
 
 float SibilanceView::lineX (float f, float plotWidth)
@@ -59,14 +67,19 @@ void SibilanceView::paint (juce::Graphics& g)
     const auto w = (float) getWidth(), h = (float) getHeight();
     const Plot plot { juce::jmax (0.0f, w - 2.0f * left), juce::jmax (0.0f, h - 2.0f * top) };
 
-    // Narrower than its insets there is no frequency axis to draw on.
+    // Narrower than its insets there is no frequency axis to draw on; opaque, it leaves nothing
+    // unpainted.
     if (plot.width <= 0.0f)
+    {
+        qvl::paintParentBehind (*this, g, getLocalBounds());
         return;
+    }
 
     const auto& well = qvl::style::colours::well;
     const auto& deEsser = qvl::style::colours::deEsser;
     const auto bounds = juce::Rectangle<float> (w, h);
 
+    qvl::paintParentBehind (*this, g, qvl::roundedCorners (getLocalBounds(), corner));
     g.setGradientFill (juce::ColourGradient::vertical (well.darker (0.55f), 0.0f, well, 0.55f * h));
     g.fillRoundedRectangle (bounds, corner);
 

@@ -16,6 +16,7 @@ public:
     ~SibilanceView() override;
 
     void paint (juce::Graphics&) override;
+    void parentHierarchyChanged() override;
 
     // Where the de-esser frequency's line stands across a plot that wide, 5 pixels in: at the
     // left edge below 900 Hz, at the right edge above 17 kHz.

@@ -1,6 +1,7 @@
 #include "editor/VoiceContent.h"
 
 #include "engine/processor/VoiceProcessor.h"
+#include "kit/AreaPainter.h"
 #include "kit/Fonts.h"
 #include "kit/Help.h"
 #include "kit/Logo.h"
@@ -204,6 +205,7 @@ VoiceContent::VoiceContent (VoiceProcessor& p)
 
     setLookAndFeel (&lookAndFeel);
     setSize (fullWidth, fullHeight);
+    setCachedComponentImage (new qvl::AreaPainter (*this));
 
     lastTickMs = juce::Time::getMillisecondCounterHiRes();
     timerCallback();
@@ -232,6 +234,18 @@ VoiceContent::~VoiceContent()
 }
 
 void VoiceContent::paint (juce::Graphics& g)
+{
+    // Drawn once: the repaints of the meters and knobs copy it.
+    auto key = (juce::uint64) view;
+
+    for (const auto& area : { headerArea, panelArea, stageZone })
+        for (const auto value : { area.getX(), area.getY(), area.getWidth(), area.getHeight() })
+            key = key * 1000003u + (juce::uint64) (juce::uint32) value;
+
+    background.draw (g, getLocalBounds(), key, [this] (juce::Graphics& b) { paintBackground (b); });
+}
+
+void VoiceContent::paintBackground (juce::Graphics& g)
 {
     namespace colours = qvl::style::colours;
 
@@ -471,7 +485,7 @@ void VoiceContent::timerCallback()
 
     followWindow();
 
-    const auto now = juce::Time::getMillisecondCounterHiRes();
+    const auto now = clock();
     const auto seconds = (float) juce::jlimit (0.0, 0.1, (now - lastTickMs) * 0.001);
     lastTickMs = now;
 

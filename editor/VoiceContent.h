@@ -4,6 +4,7 @@
 #include "components/PresetBar.h"
 #include "editor/SlimPopup.h"
 #include "editor/SlimStrip.h"
+#include "kit/CachedDrawing.h"
 #include "kit/InfoStrip.h"
 #include "kit/LookAndFeel.h"
 #include "panels/CompressorPanel.h"
@@ -92,6 +93,9 @@ public:
     // One turn of the 33 ms tick.
     void tick() { timerCallback(); }
 
+    // The milliseconds the tick measures its turns by; tests and benchmarks set their own.
+    std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
+
     // What the tests and the editor look at.
     juce::TextButton& getFullButton() noexcept { return fullButton; }
     juce::TextButton& getSlimButton() noexcept { return slimButton; }
@@ -122,6 +126,7 @@ private:
     };
 
     void timerCallback() override;
+    void paintBackground (juce::Graphics&);
     void dragPanel (ModulePanel& panel, const juce::MouseEvent& e, ModulePanel::DragPhase phase);
     void layOutFullView();
     void layOutSlimView();
@@ -151,6 +156,7 @@ private:
     LimiterPanel limiterPanel;
     OutputPanel outputPanel;
     juce::Rectangle<int> panelArea, headerArea, panelRow, stageZone;
+    qvl::CachedDrawing background { true };    // all that paint() draws
     double lastTickMs = 0.0;
     std::array<StagePanel*, 5> stagePanels;
     ModulePanel* draggedPanel = nullptr;

@@ -34,9 +34,19 @@ void CachedDrawing::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::ui
         drawing (cached);
     }
 
+    // Only the part the clip reaches: JUCE clips an image through an edge table as tall as the image,
+    // which would make a meter's repaint over a panel's picture cost the panel's height.
+    const auto visible = area.getIntersection (g.getClipBounds());
+
+    if (visible.isEmpty())
+        return;
+
+    const auto part = ((visible - area.getPosition()).toFloat() * scale).toNearestInt();
+
     // At a scale of 1 this is a copy of whole pixels.
     const juce::Graphics::ScopedSaveState state (g);
     g.setOpacity (1.0f);
-    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated ((float) area.getX(), (float) area.getY()));
+    g.drawImageTransformed (image.getClippedImage (part),
+                            juce::AffineTransform::scale (1.0f / scale).translated ((float) visible.getX(), (float) visible.getY()));
 }
 } // namespace qvl

@@ -1,5 +1,6 @@
 #include "kit/Knob.h"
 
+#include "kit/AreaPainter.h"
 #include "kit/Fonts.h"
 #include "kit/Palettes.h"
 
@@ -103,12 +104,16 @@ void Knob::paint (juce::Graphics& g)
     const auto layout = layOut();
     const auto enabled = slider.isEnabled();
 
-    if (label.isNotEmpty())
+    if (label.isNotEmpty() && clipReaches (g, layout.labelBand.toFloat()))
     {
         g.setColour (enabled ? style::colours::label : style::colours::faint);
         g.setFont (style::fonts::printed (12.54f, 1).withExtraKerningFactor (0.1f));
         g.drawText (label.toUpperCase(), layout.labelBand, juce::Justification::centredTop, false);
     }
+
+    // A glowing face repaints only the face.
+    if (! clipReaches (g, layout.valueBox))
+        return;
 
     g.setColour (enabled ? style::colours::text.withAlpha ((juce::uint8) 0xDB) : style::colours::faint);
     g.setFont (style::fonts::printed (14.56f, 1).withExtraKerningFactor (0.02f));

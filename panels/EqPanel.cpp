@@ -1,6 +1,7 @@
 #include "panels/EqPanel.h"
 
 #include "engine/parameters/ParamIDs.h"
+#include "kit/AreaPainter.h"
 #include "kit/Fonts.h"
 #include "kit/Help.h"
 #include "kit/Palettes.h"
@@ -85,13 +86,16 @@ void EqPanel::paint (juce::Graphics& g)
     g.setColour (qvl::style::colours::label);
     g.setFont (qvl::style::fonts::printed (13.11f, 1).withExtraKerningFactor (0.1f));
 
+    // A knob's or the curve's repaint seldom reaches the captions.
     for (size_t i = 0; i < 3; ++i)
-        g.drawText (columnTexts[i], columnCaptions[i], juce::Justification::centred, false);
+        if (qvl::clipReaches (g, columnCaptions[i].toFloat()))
+            g.drawText (columnTexts[i], columnCaptions[i], juce::Justification::centred, false);
 
     g.setFont (qvl::style::fonts::printed (11.97f, 1).withExtraKerningFactor (0.1f));
 
     for (size_t r = 0; r < 3; ++r)
-        g.drawText (rowTexts[r], rowCaptions[r], juce::Justification::centredLeft, false);
+        if (qvl::clipReaches (g, rowCaptions[r].toFloat()))
+            g.drawText (rowTexts[r], rowCaptions[r], juce::Justification::centredLeft, false);
 }
 
 void EqPanel::layOut (juce::Rectangle<int> area)

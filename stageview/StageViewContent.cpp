@@ -2,12 +2,14 @@
 
 #include "engine/dynamics/LimiterPots.h"
 #include "engine/processor/VoiceProcessor.h"
+#include "kit/CachedDrawing.h"
 #include "kit/Fonts.h"
 #include "kit/Palettes.h"
 #include "kit/Recess.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -259,7 +261,12 @@ void StageViewContent::resized()
 
 void StageViewContent::paint (juce::Graphics& g)
 {
-    g.fillAll (colours::window);
+    // The cards' pictures cover their panel, window colour included.
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (cardsArea);
+        g.fillAll (colours::window);
+    }
 
     // Medium is the lightest weight a bold title can take in this family; SemiBold stands in.
     g.setColour (colours::text);
@@ -288,16 +295,83 @@ void StageViewContent::paint (juce::Graphics& g)
     g.setFont (font (11.76f, 0.08f));
     g.drawText ("SOLO: " + label, pill, juce::Justification::centred, false);
 
-    drawLevelColumn (g, levelArea.toFloat());
+    if (g.clipRegionIntersects (levelArea))
+        drawLevelColumn (g, levelArea.toFloat());
 
-    const auto panel = cardsArea.toFloat();
-    g.setColour (colours::panel);
-    g.fillRoundedRectangle (panel, panelCorner);
-    g.setColour (colours::panelEdge);
-    g.drawRoundedRectangle (panel.reduced (0.5f), panelCorner, 1.0f);
-
+    // Each card's still part, with the panel under it, is drawn once and copied: a frame draws only
+    // what moves over it. The cards' areas make up the panel's.
     for (size_t i = 0; i < (size_t) numCards; ++i)
-        drawCard (g, cardAreas[i].toFloat(), cards[i], i);
+    {
+        if (! g.clipRegionIntersects (cardAreas[i]))
+            continue;
+
+        {
+            // Drawn a pixel beyond the card and copied within it: a shape cut by the picture's
+            // edge would be rounded differently at that edge.
+            const juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (cardAreas[i]);
+
+            cardStills[i].draw (g, cardAreas[i].expanded (1), stillKey (i), [this, i] (juce::Graphics& still)
+        {
+            still.fillAll (colours::window);
+
+            const auto panel = cardsArea.toFloat();
+            still.setColour (colours::panel);
+            still.fillRoundedRectangle (panel, panelCorner);
+            still.setColour (colours::panelEdge);
+            still.drawRoundedRectangle (panel.reduced (0.5f), panelCorner, 1.0f);
+
+            // The next card's divider stands in this card's last column.
+            for (auto j = i; j < juce::jmin (i + 2, (size_t) numCards); ++j)
+                drawCard (still, cardAreas[j].toFloat(), cards[j], j, Layer::still);
+        });
+        }
+
+        drawCard (g, cardAreas[i].toFloat(), cards[i], i, Layer::moving);
+    }
+}
+
+juce::uint64 StageViewContent::stillKey (size_t position) const
+{
+    const auto card = cards[position];
+    const auto light = cardInfo (card).light;
+    const auto area = cardAreas[position];
+    juce::uint64 key = 0;
+
+    const auto add = [&key] (float value)
+    {
+        juce::uint32 bits;
+        std::memcpy (&bits, &value, sizeof (bits));
+        key = key * 1000003u + bits;
+    };
+
+    for (const auto value : { (float) card, (float) position, (float) area.getX(), (float) area.getY(), (float) area.getWidth(),
+                              (float) area.getHeight(), isOn (card) ? 1.0f : 0.0f, (float) highlight(), (float) graph.selectedLight,
+                              (float) graph.hoveredLight, showsLabel (card, cardAreas[position].toFloat()) ? 1.0f : 0.0f })
+        add (value);
+
+    // The dynamics' laws and the de-esser's frequency mark.
+    if (card != outputCard && (light == 0 || light == 1 || light == 2))
+    {
+        static constexpr P laws[3][3] { { P::expanderThreshold, P::expanderRatio, P::expanderRange },
+                                        { P::compressorThreshold, P::compressorRatio, P::compressorRatio },
+                                        { P::limiterThreshold, P::limiterRatio, P::limiterRatio } };
+
+        for (const auto index : laws[light])
+            add (graph.raw (index));
+    }
+
+    if (card == deEsserStage)
+        add (graph.raw (P::deEsserFrequency));
+
+    return key;
+}
+
+bool StageViewContent::showsLabel (int card, juce::Rectangle<float> area) const
+{
+    const auto footerFont = font (11.2f, 0.08f);
+    return rows (area).footer.getWidth() >= footerFont.getStringWidthFloat (footerLabel (card))
+                                                + footerFont.getStringWidthFloat (readoutFor (card)) + 8.0f;
 }
 
 // The level column's geometry in its area: the scale's top, its height and the meters' left edge.
@@ -479,7 +553,27 @@ juce::String StageViewContent::cardReadout (int card) const
     return dbText (-graph.stageActivity[stageInfo (card).light]);
 }
 
-void StageViewContent::drawCard (juce::Graphics& g, juce::Rectangle<float> area, int card, size_t position) const
+void StageViewContent::drawPlot (juce::Graphics& g, juce::Rectangle<float> plot, int card, juce::Colour curveColour, Layer layer) const
+{
+    if (plot.isEmpty())
+        return;
+
+    const auto info = cardInfo (card);
+
+    if (card == outputCard)
+        drawOutputBars (g, plot, info.colour, curveColour, layer);
+    else if (info.light == 0 || info.light == 1 || info.light == 2)
+        drawTransfer (g, plot, info.light, info.colour, curveColour, layer);
+    else
+        drawResponse (g, plot, card, info.colour, curveColour, layer);
+}
+
+const char* StageViewContent::footerLabel (int card)
+{
+    return card == inputCard ? "CLARIFY" : card == outputCard ? "LEVEL" : card == eqStage ? "CURVE" : "GR";
+}
+
+void StageViewContent::drawCard (juce::Graphics& g, juce::Rectangle<float> area, int card, size_t position, Layer layer) const
 {
     const auto info = cardInfo (card);
     const auto light = info.light;
@@ -488,6 +582,22 @@ void StageViewContent::drawCard (juce::Graphics& g, juce::Rectangle<float> area,
     const auto selected = light >= 0 && graph.selectedLight == light;
     const auto hovered = light >= 0 && graph.hoveredLight == light;
     const auto emphasis = focus == -1 || (light >= 0 && focus == light) ? 1.0f : 0.45f;
+    const auto curveAlpha = juce::jmin (juce::roundToInt ((on ? 1.0f : 0.4f) * emphasis * (float) info.colour.getAlpha()), 255);
+    const auto curveColour = withAlphaByte (info.colour, curveAlpha);
+    const auto plot = plotArea (area);
+    const auto footer = rows (area).footer;
+
+    // What moves lies in the plot and the footer's right, clear of everything still but what it
+    // is drawn over.
+    if (layer == Layer::moving)
+    {
+        drawPlot (g, plot, card, curveColour, layer);
+
+        g.setFont (font (11.2f, 0.08f));
+        g.setColour (colours::text.withMultipliedAlpha (on ? 1.0f : 0.5f));
+        g.drawText (readoutFor (card), footer, juce::Justification::centredRight, false);
+        return;
+    }
 
     if (position > 0)
     {
@@ -519,40 +629,20 @@ void StageViewContent::drawCard (juce::Graphics& g, juce::Rectangle<float> area,
     g.setFont (font (11.4f, 0.1f));
     g.drawText (info.name, titleRow, juce::Justification::centredLeft, false);
 
-    const auto footer = cardRows.footer;
     cardRecesses[position].draw (g, cardRows.box, [] (juce::Graphics& picture, juce::Rectangle<float> r) { qvl::drawRecess (picture, r, 1.6f); });
-    const auto plot = plotArea (area);
 
-    const auto curveAlpha = juce::jmin (juce::roundToInt ((on ? 1.0f : 0.4f) * emphasis * (float) info.colour.getAlpha()), 255);
-    const auto curveColour = withAlphaByte (info.colour, curveAlpha);
+    drawPlot (g, plot, card, curveColour, layer);
 
-    if (! plot.isEmpty())
+    if (showsLabel (card, area))
     {
-        if (card == outputCard)
-            drawOutputBars (g, plot, info.colour, curveColour);
-        else if (light == 0 || light == 1 || light == 2)
-            drawTransfer (g, plot, light, info.colour, curveColour);
-        else
-            drawResponse (g, plot, card, info.colour, curveColour);
-    }
-
-    const auto* label = card == inputCard ? "CLARIFY" : card == outputCard ? "LEVEL" : card == eqStage ? "CURVE" : "GR";
-    const auto readout = readoutFor (card);
-    const auto footerFont = font (11.2f, 0.08f);
-    g.setFont (footerFont);
-
-    if (footer.getWidth() >= footerFont.getStringWidthFloat (label) + footerFont.getStringWidthFloat (readout) + 8.0f)
-    {
+        g.setFont (font (11.2f, 0.08f));
         g.setColour (colours::muted.withMultipliedAlpha (on ? 1.0f : 0.6f));
-        g.drawText (label, footer, juce::Justification::centredLeft, false);
+        g.drawText (footerLabel (card), footer, juce::Justification::centredLeft, false);
     }
-
-    g.setColour (colours::text.withMultipliedAlpha (on ? 1.0f : 0.5f));
-    g.drawText (readout, footer, juce::Justification::centredRight, false);
 }
 
 void StageViewContent::drawResponse (juce::Graphics& g, juce::Rectangle<float> plot, int card, juce::Colour colour,
-                                     juce::Colour curveColour) const
+                                     juce::Colour curveColour, Layer layer) const
 {
     const auto scale = card == inputCard ? ResponseScale { 1.0f, -8.0f, 100.0f, 10.0f }
                        : card == deEsserStage ? ResponseScale { 1.0f, -10.0f, 500.0f, 40.0f }
@@ -565,17 +655,22 @@ void StageViewContent::drawResponse (juce::Graphics& g, juce::Rectangle<float> p
     };
     const auto reference = yOf (0.0f);
 
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x14));
-    g.fillRect (juce::Rectangle<float> (plot.getX(), reference, plot.getWidth(), 1.0f));
-
-    if (card == deEsserStage)
+    if (layer == Layer::still)
     {
-        if (const auto marker = graph.raw (P::deEsserFrequency); marker > 0.0f)
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x14));
+        g.fillRect (juce::Rectangle<float> (plot.getX(), reference, plot.getWidth(), 1.0f));
+
+        if (card == deEsserStage)
         {
-            g.setColour (withAlphaByte (colour, juce::roundToInt (curveAlpha * 0.25f)));
-            g.fillRect (juce::Rectangle<float> (plot.getX() + std::log (marker / 500.0f) * plot.getWidth() / std::log (40.0f),
-                                                plot.getY(), 1.0f, plot.getHeight()));
+            if (const auto marker = graph.raw (P::deEsserFrequency); marker > 0.0f)
+            {
+                g.setColour (withAlphaByte (colour, juce::roundToInt (curveAlpha * 0.25f)));
+                g.fillRect (juce::Rectangle<float> (plot.getX() + std::log (marker / 500.0f) * plot.getWidth() / std::log (40.0f),
+                                                    plot.getY(), 1.0f, plot.getHeight()));
+            }
         }
+
+        return;
     }
 
     const auto light = card == inputCard ? 3 : card == deEsserStage ? 5 : 4;
@@ -606,29 +701,33 @@ void StageViewContent::drawResponse (juce::Graphics& g, juce::Rectangle<float> p
 }
 
 void StageViewContent::drawTransfer (juce::Graphics& g, juce::Rectangle<float> plot, int light, juce::Colour colour,
-                                     juce::Colour curveColour) const
+                                     juce::Colour curveColour, Layer layer) const
 {
     const auto xOf = [plot] (float v) { return plot.getX() + onScale (v) * plot.getWidth() / scaleRange; };
     const auto yOf = [plot] (float v) { return plot.getBottom() - onScale (v) * plot.getHeight() / scaleRange; };
-
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x12));
-    g.drawLine (plot.getX(), plot.getBottom(), plot.getRight(), plot.getY(), 1.0f);
 
     const auto law = light == 0   ? Law { 0, graph.raw (P::expanderThreshold), graph.raw (P::expanderRatio), graph.raw (P::expanderRange) }
                       : light == 1 ? Law { 1, graph.raw (P::compressorThreshold), graph.raw (P::compressorRatio), 0.0f }
                                    : Law { 2, graph.raw (P::limiterThreshold), Voice::LimiterRatioPot::slope (graph.raw (P::limiterRatio)), 0.0f };
 
-    g.setColour (withAlphaByte (colour, juce::roundToInt ((float) curveColour.getAlpha() * 0.25f)));
-    g.fillRect (juce::Rectangle<float> (xOf (law.threshold), plot.getY(), 1.0f, plot.getHeight()));
+    if (layer == Layer::still)
+    {
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x12));
+        g.drawLine (plot.getX(), plot.getBottom(), plot.getRight(), plot.getY(), 1.0f);
 
-    scratch.clear();
-    scratch.startNewSubPath (xOf (-scaleRange), yOf (law.out (-scaleRange)));
+        g.setColour (withAlphaByte (colour, juce::roundToInt ((float) curveColour.getAlpha() * 0.25f)));
+        g.fillRect (juce::Rectangle<float> (xOf (law.threshold), plot.getY(), 1.0f, plot.getHeight()));
 
-    for (int v = -79; v <= 0; ++v)
-        scratch.lineTo (xOf ((float) v), yOf (law.out ((float) v)));
+        scratch.clear();
+        scratch.startNewSubPath (xOf (-scaleRange), yOf (law.out (-scaleRange)));
 
-    g.setColour (curveColour);
-    g.strokePath (scratch, juce::PathStrokeType (1.5f));
+        for (int v = -79; v <= 0; ++v)
+            scratch.lineTo (xOf ((float) v), yOf (law.out ((float) v)));
+
+        g.setColour (curveColour);
+        g.strokePath (scratch, juce::PathStrokeType (1.5f));
+        return;
+    }
 
     // Where the stage works now: from its reduction when it is reducing, else the input level
     // held to the side of the threshold where the stage leaves the level alone.
@@ -655,15 +754,20 @@ void StageViewContent::drawTransfer (juce::Graphics& g, juce::Rectangle<float> p
 }
 
 void StageViewContent::drawOutputBars (juce::Graphics& g, juce::Rectangle<float> plot, juce::Colour colour,
-                                       juce::Colour curveColour) const
+                                       juce::Colour curveColour, Layer layer) const
 {
     const auto centre = plot.getX() + plot.getWidth() / 2.0f;
     const auto alpha = juce::roundToInt ((float) curveColour.getAlpha() * 0.85f);
 
     const auto bar = [&] (float x, float level, juce::Colour fill)
     {
-        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0a));
-        g.fillRect (juce::Rectangle<float> (x, plot.getY(), 10.0f, plot.getHeight()));
+        if (layer == Layer::still)
+        {
+            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0a));
+            g.fillRect (juce::Rectangle<float> (x, plot.getY(), 10.0f, plot.getHeight()));
+            return;
+        }
+
         const auto height = plot.getHeight() * juce::jlimit (0.0f, 1.0f, (level + scaleRange) / scaleRange);
         g.setColour (withAlphaByte (fill, alpha));
         g.fillRect (juce::Rectangle<float> (x, plot.getBottom() - height, 10.0f, height));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/CachedDrawing.h"
 #include "stageview/CachedPicture.h"
 #include "stageview/StageGraph.h"
 
@@ -86,14 +87,29 @@ private:
     int highlight() const noexcept;
     void drawLevelColumn (juce::Graphics&, juce::Rectangle<float> area) const;
     static void drawLevelScale (juce::Graphics&, juce::Rectangle<float> area);
+    // A card's still part (divider, highlight, title, recess, the plot's marks and law, the footer's
+    // label) or what moves over it (the plot's curve, dot or bars, the readout).
+    enum class Layer
+    {
+        still,
+        moving
+    };
+
     // The card at a position (0 the leftmost, which has no divider).
-    void drawCard (juce::Graphics&, juce::Rectangle<float> area, int card, size_t position) const;
+    void drawCard (juce::Graphics&, juce::Rectangle<float> area, int card, size_t position, Layer) const;
+    // A card's plot: its bars, transfer law or response, by card.
+    void drawPlot (juce::Graphics&, juce::Rectangle<float> plot, int card, juce::Colour curveColour, Layer) const;
     void drawResponse (juce::Graphics&, juce::Rectangle<float> plot, int card, juce::Colour colour,
-                       juce::Colour curveColour) const;
+                       juce::Colour curveColour, Layer) const;
     void drawTransfer (juce::Graphics&, juce::Rectangle<float> plot, int light, juce::Colour colour,
-                       juce::Colour curveColour) const;
+                       juce::Colour curveColour, Layer) const;
     void drawOutputBars (juce::Graphics&, juce::Rectangle<float> plot, juce::Colour colour,
-                         juce::Colour curveColour) const;
+                         juce::Colour curveColour, Layer) const;
+    // A summary of all the still part of the card at a position depends on.
+    juce::uint64 stillKey (size_t position) const;
+    // Whether the footer has room for the label beside the readout.
+    bool showsLabel (int card, juce::Rectangle<float> area) const;
+    static const char* footerLabel (int card);
     juce::String cardReadout (int card) const;
     bool isOn (int card) const;
     void selectionChanged();
@@ -103,6 +119,10 @@ private:
     // The level column's scale and the cards' plot recesses never change between frames.
     mutable CachedPicture levelScale;
     mutable std::array<CachedPicture, 7> cardRecesses;
+    // Each card's still part over the panel, as drawn.
+    std::array<qvl::CachedDrawing, 7> cardStills { qvl::CachedDrawing (true), qvl::CachedDrawing (true), qvl::CachedDrawing (true),
+                                                   qvl::CachedDrawing (true), qvl::CachedDrawing (true), qvl::CachedDrawing (true),
+                                                   qvl::CachedDrawing (true) };
     // What the last repaint drew, and this frame's values; kept so a frame allocates nothing.
     std::vector<float> lastShown, framesShown;
 

@@ -1,4 +1,7 @@
 #include "plugin/PartEditor.h"
+#include "stageview/StageViewContent.h"
+#include "stageview/StageWindow.h"
+#include "support/ApplicationViews.h"
 #include "support/EditorFrames.h"
 #include "support/Signals.h"
 #include "support/TestProcessor.h"
@@ -13,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <optional>
 #include <thread>
 
 // Every allocation of this program passes through these wrappers (the linker wraps the C
@@ -232,6 +236,43 @@ OpenView openPluginEditor (VoiceProcessor& processor)
     return { editor, [frames] { frames->frame(); } };
 }
 
+// The application's editor in one of its views with the stage view open beside it, each painted
+// as its window would paint it. A turn is the editor's tick and the stage view's two display frames
+// of those 33 ms.
+class OpenApplication
+{
+public:
+    OpenApplication (VoiceProcessor& processor, VoiceContent::View view) : application (processor, view), stage (processor)
+    {
+        application.editor->setVisible (true);
+        editorFrames.emplace (*application.editor, [this] { application.tick (1.0 / 30.0); });
+
+        stage.setSize (StageWindow::defaultWidth, StageWindow::defaultHeight);
+        stage.setVisible (true);
+        stageFrames.emplace (stage, [this] { stage.frame (stageClock += 1000.0 / 60.0); });
+    }
+
+    void turn()
+    {
+        editorFrames->frame();
+        stageFrames->frame();
+        stageFrames->frame();
+    }
+
+private:
+    ApplicationEditor application;
+    StageViewContent stage;
+    double stageClock = 1000.0;
+    // Last, so that they let go of their views first.
+    std::optional<EditorFrames> editorFrames, stageFrames;
+};
+
+OpenView openApplication (VoiceProcessor& processor, VoiceContent::View view)
+{
+    auto views = std::make_shared<OpenApplication> (processor, view);
+    return { nullptr, [views] { views->turn(); } };
+}
+
 // Every view that may be open while audio plays, with the builds that show it.
 struct ViewKind
 {
@@ -244,6 +285,10 @@ const std::vector<ViewKind>& viewKinds()
 {
     static const std::vector<ViewKind> kinds {
         { "plug-in editor", { Builds::plugins().begin(), Builds::plugins().end() }, openPluginEditor },
+        { "full view and stage view", { &Builds::application },
+          [] (VoiceProcessor& p) { return openApplication (p, VoiceContent::View::full); } },
+        { "slim view and stage view", { &Builds::application },
+          [] (VoiceProcessor& p) { return openApplication (p, VoiceContent::View::slim); } },
     };
 
     return kinds;

@@ -3,6 +3,9 @@
 #include "engine/processor/VoiceProcessor.h"
 #include "plugin/Builds.h"
 #include "plugin/PartEditor.h"
+#include "stageview/StageViewContent.h"
+#include "stageview/StageWindow.h"
+#include "support/ApplicationViews.h"
 #include "support/EditorFrames.h"
 #include "support/Run.h"
 
@@ -32,10 +35,12 @@ Signal speechLike (double seconds)
     return signal;
 }
 
-// Pixels that differ between the two images by more than the tolerance in some channel.
-int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance)
+// Pixels that differ between the two images by more than the tolerance in some channel, and the
+// area holding them.
+int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance, juce::Rectangle<int>* where = nullptr)
 {
     int count = 0;
+    juce::Rectangle<int> area;
 
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
@@ -44,52 +49,127 @@ int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance)
 
             if (std::abs (p.getRed() - q.getRed()) > tolerance || std::abs (p.getGreen() - q.getGreen()) > tolerance
                 || std::abs (p.getBlue() - q.getBlue()) > tolerance || std::abs (p.getAlpha() - q.getAlpha()) > tolerance)
+            {
                 ++count;
+                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
+            }
         }
+
+    if (where != nullptr)
+        *where = area;
 
     return count;
 }
+
+// A view ticking while audio plays, painted frame by frame only where it asked, as its window
+// paints it, shows what a paint of the whole view at the same moment shows.
+struct TickingView
+{
+    juce::String name;
+    VoiceProcessor& processor;
+    juce::Component& top;
+    std::function<void()> tick;
+    int blockSize, blocksPerFrame;
+};
+
+void expectRepaintsCoverWhatChanged (const TickingView& view)
+{
+    SCOPED_TRACE (view.name);
+    view.processor.setRateAndBufferSizeDetails (sampleRate, view.blockSize);
+    view.processor.prepareToPlay (sampleRate, view.blockSize);
+    view.top.setVisible (true);
+
+    EditorFrames frames (view.top, view.tick);
+    frames.paintPending();
+    juce::int64 painted = 0;
+    int frame = 0, firstDiffering = -1;
+    juce::Rectangle<int> differingArea;
+
+    // Compared every few frames, so that a change missed and later covered by another still shows.
+    const auto compare = [&]
+    {
+        const auto whole = view.top.createComponentSnapshot (view.top.getLocalBounds(), true, 1.0f);
+        // A translucent fill cut by a repaint's edge may round one step differently from one
+        // drawn whole.
+        if (firstDiffering < 0 && differingPixels (frames.getPicture(), whole, 1, &differingArea) > 0)
+        {
+            firstDiffering = frame;
+            uitest::writePng (frames.getPicture(), "EditorRepaints." + view.name + ".differing");
+            uitest::writePng (whole, "EditorRepaints." + view.name + ".whole");
+
+            // Both around the difference, enlarged, to look at.
+            const auto around = differingArea.expanded (24).getIntersection (whole.getBounds());
+            const auto enlarged = [&around] (const juce::Image& picture)
+            {
+                return picture.getClippedImage (around).rescaled (around.getWidth() * 8, around.getHeight() * 8,
+                                                                  juce::Graphics::lowResamplingQuality);
+            };
+            uitest::writePng (enlarged (frames.getPicture()), "EditorRepaints." + view.name + ".differing.close");
+            uitest::writePng (enlarged (whole), "EditorRepaints." + view.name + ".whole.close");
+        }
+    };
+
+    run (view.processor, both (speechLike (2.0)), view.blockSize, afterEach ([&] (int block)
+    {
+        if (block % view.blocksPerFrame == view.blocksPerFrame - 1)
+        {
+            frames.frame();
+            painted += frames.pixelsPainted();
+
+            if (++frame % 7 == 0)
+                compare();
+        }
+    }));
+
+    compare();
+    EXPECT_EQ (firstDiffering, -1) << "the frame painted as asked differs from the whole view in "
+                                   << differingArea.toString();
+    EXPECT_GT (painted, 0) << "nothing moved";
+
+    uitest::writePng (frames.getPicture(), "EditorRepaints." + view.name);
+}
 } // namespace
 
-// Each plug-in's editor, ticking while audio plays, asks to repaint everything that changes:
-// painted frame by frame only where it asked, as its window paints it, it shows what a paint of
-// the whole editor at the same moment shows.
+// Each plug-in's editor asks to repaint everything that changes as its meters and displays move.
 TEST (EditorRepaints, EveryPlugInsRepaintsCoverWhatChanged)
 {
     for (const auto* build : Builds::plugins())
     {
-        SCOPED_TRACE (build->pluginName);
         VoiceProcessor processor (*build);
-        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
-
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         auto& content = dynamic_cast<PartEditor&> (*editor).getContent();
-        editor->setVisible (true);
 
-        EditorFrames frames (*editor, [&content] { content.tick (blockSize * blocksPerTick / sampleRate); });
-        frames.paintPending();
-        juce::int64 painted = 0;
-
-        run (processor, both (speechLike (2.0)), blockSize, afterEach ([&] (int block)
-        {
-            if (block % blocksPerTick == blocksPerTick - 1)
-            {
-                frames.frame();
-                painted += frames.pixelsPainted();
-            }
-        }));
-
-        const auto whole = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-        // A translucent fill cut by a repaint's edge may round one step differently from one
-        // drawn whole.
-        const auto differing = differingPixels (frames.getPicture(), whole, 1);
-        EXPECT_EQ (differing, 0);
-        EXPECT_GT (painted, 0) << "nothing moved";
-
-        uitest::writePng (frames.getPicture(), juce::String ("EditorRepaints.") + build->stagePrefix);
-
-        if (differing > 0)
-            uitest::writePng (whole, juce::String ("EditorRepaints.") + build->stagePrefix + ".whole");
+        expectRepaintsCoverWhatChanged ({ build->stagePrefix, processor, *editor,
+                                          [&content] { content.tick (blockSize * blocksPerTick / sampleRate); },
+                                          blockSize, blocksPerTick });
     }
+}
+
+// The application's editor in its full and its slim view at a zoom of 1, its ticks 33 ms apart.
+TEST (EditorRepaints, TheApplicationsEditorRepaintsCoverWhatChanged)
+{
+    for (const auto& [view, name] : { std::pair { VoiceContent::View::full, "main" }, std::pair { VoiceContent::View::slim, "slim" } })
+    {
+        VoiceProcessor processor (Builds::application);
+        ApplicationEditor application (processor, view);
+
+        expectRepaintsCoverWhatChanged ({ name, processor, *application.editor,
+                                          [&application] { application.tick (blockSize * blocksPerTick / sampleRate); },
+                                          blockSize, blocksPerTick });
+    }
+}
+
+// The stage view at its default size, a display frame every 16.7 ms, with every tone stage
+// shaping so that each card's plot and readout moves.
+TEST (EditorRepaints, TheStageViewsRepaintsCoverWhatChanged)
+{
+    VoiceProcessor processor (Builds::application);
+
+    shapeEveryToneStage (processor);
+
+    StageViewContent content (processor);
+    content.setSize (StageWindow::defaultWidth, StageWindow::defaultHeight);
+    auto now = 1000.0;
+
+    expectRepaintsCoverWhatChanged ({ "stage", processor, content, [&] { content.frame (now += 1000.0 / 60.0); }, 400, 2 });
 }
