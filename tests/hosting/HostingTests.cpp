@@ -344,12 +344,13 @@ TEST_P (HostedPlugin, AProgramChangeChangesTheParametersTheHostSees)
 
         // The plug-in loads the program on its own message thread. JUCE's LV2 wrapper then reports the
         // changed parameters to its host in its next run; JUCE's VST3 host hears of them as they are set.
-        pumpMessagesUntil ([&]
+        waitUntil ([&]
         {
             block.clear();
             instance->processBlock (block, midi);
             return hostShowsAll (hosted, reference);
-        }, 2000);
+        });
+        deliverMessages();
 
         EXPECT_EQ (instance->getCurrentProgram(), hostProgram);
 

@@ -105,23 +105,6 @@ std::optional<PluginState> pluginStateOf (juce::AudioPluginInstance& instance)
     return state;
 }
 
-// Pumps the host's message thread until the condition holds, looking every few milliseconds.
-template <typename Condition>
-bool waitFor (Condition&& condition, int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        pumpMessages (5);
-    }
-
-    return true;
-}
-
 bool near (float actual, float expected)
 {
     return std::abs (actual - expected) <= 1.0e-4f * std::max (1.0f, std::abs (expected));
@@ -296,7 +279,7 @@ TEST_P (HostedPrograms, EveryProgramChosenWhileAudioRunsReachesThePluginAndTheHo
 
         // JUCE's VST3 host may hand a value back to the plug-in late, so a moment's difference is
         // not a fault; one that lasts is.
-        if (waitFor ([&] { return hostShows (wanted) && pluginHolds(); }, 3000))
+        if (waitUntil ([&] { return hostShows (wanted) && pluginHolds(); }))
         {
             EXPECT_EQ (instance->getCurrentProgram(), program);
             continue;
@@ -380,7 +363,7 @@ TEST_P (HostedPrograms, EveryListEntrySelectsTheOptionItsLabelNames)
                 return state.has_value() && state->plainValues.count (id) > 0 && near (state->plainValues.at (id), plain);
             };
 
-            const auto arrived = waitFor (selected, 2000);
+            const auto arrived = waitUntil (selected);
             ASSERT_TRUE (state.has_value());
             EXPECT_TRUE (arrived) << "the plug-in holds " << state->plainValues[id] << " instead of " << plain;
             EXPECT_EQ (hosted->getText (hosted->getValue(), 1024), label);

@@ -73,7 +73,7 @@ TEST_F (LinuxServices, MakePopUpGivesAWindowWithoutTitleBarOnTop)
     ASSERT_TRUE ((window.getPeer()->getStyleFlags() & juce::ComponentPeer::windowHasTitleBar) != 0);
 
     native->makePopUp (window);
-    uitest::pumpMessages (50);
+    deliverMessages();
 
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
@@ -106,10 +106,6 @@ TEST_F (LinuxServices, ApplicationActiveIsJucesForegroundState)
 // read from the X server, so real presses through xdotool must show.
 TEST_F (LinuxServices, MouseButtonsAreReadFromTheXServer)
 {
-    if (! uitest::canSendRealInput())
-        GTEST_SKIP() << "needs an X display and xdotool";
-
-    uitest::RealInputLock realInput;
     juce::Component window;
     uitest::DesktopWindow shown (window, { 50, 50, 200, 100 });
     ASSERT_TRUE (uitest::xdotool ({ "mousemove", "400", "400" }));
