@@ -174,6 +174,18 @@ TEST_P (HostedEditor, OpensItsOwnEditorAtItsSizeInAWindow)
     EXPECT_EQ (editor->getWidth(), width);
     EXPECT_EQ (editor->getHeight(), 672);
 
+    // JUCE's LV2 host frames the plug-in's window twice over (XEmbed within XEmbed), and the inner
+    // frame learns the window's size only from the window's configure events. Those the plug-in's
+    // own X connection sends before the frame has asked for them are lost, and the frame stays
+    // 1 x 1, showing nothing of the window (more often for a second editor in one program, or
+    // under load). A resize of the editor has the host give the plug-in its size again, which the
+    // frame then hears.
+    if (format() == Format::lv2)
+    {
+        editor->setSize (width, 673);
+        editor->setSize (width, 672);
+    }
+
     // The plug-in's window maps and paints in its own time: wait until the editor's window colour
     // shows at its bottom edge, under the button row.
     const auto windowColour = juce::Colour (0xff0f1012);

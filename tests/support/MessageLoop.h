@@ -12,16 +12,26 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
+// Runs messages that are waiting, and whatever those post in turn, until none is left or the
+// count is reached (a message that always posts another would keep it going forever); whether any
+// ran.
+inline bool dispatchWaitingMessages (int most)
+{
+    int count = 0;
+
+    while (count < most && juce::dispatchNextMessageOnSystemQueue (true))
+        ++count;
+
+    return count > 0;
+}
+
 // Runs every message posted so far, and whatever those post in turn, until none is waiting: what
 // posted calls, async updaters and change messages do has happened when it returns. Timers, other
 // threads, the X server and other programs post in their own time: wait for what they do with
 // waitUntil.
 inline void deliverMessages()
 {
-    // A message that always posts another would keep this going forever.
-    for (int i = 0; i < 100000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
+    dispatchWaitingMessages (100000);
 }
 
 // Runs the message loop until the condition holds; whether it does. The limit only ends a wait
@@ -37,7 +47,9 @@ bool waitUntil (Condition&& condition, int limitMs = 10000)
         if (juce::Time::getMillisecondCounter() - start > (juce::uint32) limitMs)
             return condition();
 
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        // What is waiting runs before the next look, so that a costly condition (a round trip to
+        // the X server) never slows the loop that brings what it waits for.
+        if (! dispatchWaitingMessages (1000))
             juce::Thread::sleep (1);
     }
 

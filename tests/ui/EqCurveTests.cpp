@@ -648,6 +648,17 @@ TEST (EqCurvePicture, LiveSpectrumBehindTheResponse)
     uitest::writePng (uitest::render (curve, 308, 150, 2.0f), "EqCurve.EqOff@2x");
 }
 
+namespace
+{
+struct LongerDoubleClickTimeout
+{
+    LongerDoubleClickTimeout() { juce::MouseEvent::setDoubleClickTimeout (60000); }
+    ~LongerDoubleClickTimeout() { juce::MouseEvent::setDoubleClickTimeout (previous); }
+
+    const int previous = juce::MouseEvent::getDoubleClickTimeout();
+};
+} // namespace
+
 TEST (EqCurveInWindow, ARealDoubleClickResetsTheGainInGesturesThatNeverNest)
 {
     VoiceProcessor processor { Builds::application };
@@ -660,6 +671,10 @@ TEST (EqCurveInWindow, ARealDoubleClickResetsTheGainInGesturesThatNeverNest)
 
     uitest::DesktopWindow window (curve, { 10, 10, 420, 180 }, 0);
     const uitest::MouseEventCount mouse (curve);
+    // JUCE takes two clicks for a double-click when they come within its timeout, by the server's
+    // clock; a loaded machine can hold xdotool back between them for longer than the 400 ms a hand
+    // takes. That timing is JUCE's and not what this test is about.
+    const LongerDoubleClickTimeout timeout;
     const auto screen = curve.localPointToGlobal (curve.dotPosition (1, curve.plotArea()).roundToInt());
 
     ASSERT_TRUE (uitest::xdotool ({ "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y) }));
