@@ -31,16 +31,11 @@ struct Opened
     ~Opened() { editor.reset(); }
 };
 
-// Lets the desktop's animator finish every panel move (140 ms), within a bound.
-inline bool settle (int timeoutMs = 3000)
+// Lets the desktop's animator finish every panel move (140 ms); whether it did.
+inline bool settle()
 {
     auto& animator = juce::Desktop::getInstance().getAnimator();
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (animator.isAnimating() && juce::Time::getMillisecondCounter() < end)
-        uitest::pumpMessages (20);
-
-    return ! animator.isAnimating();
+    return waitUntil ([&animator] { return ! animator.isAnimating(); });
 }
 
 // Runs the message loop until the condition holds; whether it does. The limit only ends a wait for
