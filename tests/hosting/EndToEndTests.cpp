@@ -487,6 +487,16 @@ TEST_P (EndToEnd, CarriesRandomSettingsIntoAFreshInstance)
     EXPECT_TRUE (sameSamples (second, first));
 }
 
+// For checks that the plug-in told its host nothing. What it tells from its own message thread
+// comes in that thread's time, with no sign that all of it has come; the processor there looks for
+// work every 20 ms. The host's loop runs for three turns of a timer of that interval of its own.
+void letThePlugInsMessageThreadTurn()
+{
+    const TimerTicks turns (20);
+    waitUntil ([&turns] { return turns.count >= 3; });
+    deliverMessages();
+}
+
 // A host that turns "bypass" on (a VST3 host's own bypass, an LV2 host's automation of it) keeps
 // it on: the plug-in never tells it otherwise, the sound stays out, and a state saved meanwhile
 // comes back bypassed.
@@ -503,13 +513,13 @@ TEST_P (EndToEnd, BypassSetByTheHostStaysOnAndComesBackWithTheState)
     expectPureDelay (sampleRate, latency);
 
     run (*instance, silenceOf (1.0, sampleRate), blockSize);
-    pumpMessages (50);
+    letThePlugInsMessageThreadTurn();
     EXPECT_EQ (bypass->getValue(), 1.0f) << "the host was told \"bypass\" went off";
 
     auto fresh = freshWithStateOf (sampleRate, blockSize);
     ASSERT_NE (fresh, nullptr);
     run (*fresh, silenceOf (0.5, sampleRate), blockSize);
-    pumpMessages (50);
+    letThePlugInsMessageThreadTurn();
 
     auto* restored = ownParameter (*fresh, "bypass");
     ASSERT_NE (restored, nullptr);
