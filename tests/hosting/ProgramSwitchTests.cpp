@@ -318,6 +318,11 @@ TEST_P (HostedPrograms, EveryListEntrySelectsTheOptionItsLabelNames)
     const AudioThread audio (*instance);
     auto lists = 0;
 
+    // After being prepared, an LV2 plug-in tells JUCE's LV2 host every value with its first block,
+    // and that host takes a value its plug-in reports over one it has yet to send: a choice made
+    // before that block could be undone by the report. The choices wait for the first blocks.
+    ASSERT_TRUE (waitUntil ([&audio] { return audio.blocksRun() >= 2; }));
+
     for (auto* hosted : ownParameters (reference))
     {
         const auto& parameter = inProcess (reference, *hosted);

@@ -106,9 +106,7 @@ public:
     // Empty when the server runs; otherwise what went wrong, with Xvfb's own words.
     const std::string& failure() const { return problem; }
 
-    // ":N"
-    const std::string& displayName() const { return name; }
-
+private:
     // Whether the error concerns a window (or another resource) that a connection other than the
     // one it arrived on made: another program's, or one already gone with the connection that made
     // it. Such errors come from asking about windows that can vanish at any moment, which this
@@ -141,7 +139,6 @@ public:
         return std::string (text.data()) + " in " + request.data() + " on resource " + resource;
     }
 
-private:
     // Xlib's default handler ends the program on any error. An error about another client's window
     // is told and let go; any other fails the running test, or, outside a test, ends the program
     // as before.
