@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -82,6 +83,55 @@ inline void closeEditor (std::unique_ptr<juce::AudioProcessorEditor>& editor)
     deliverMessages();
     editor.reset();
 }
+
+// What JUCE's LV2 host hears of each parameter: it calls its processor's listeners for every value
+// the plug-in reports, in the block that carries it.
+class HeardValues : private juce::AudioProcessorListener
+{
+public:
+    explicit HeardValues (juce::AudioProcessor& hostToListenTo)
+        : host (hostToListenTo), counts ((size_t) hostToListenTo.getParameters().size())
+    {
+        host.addListener (this);
+    }
+
+    ~HeardValues() override { host.removeListener (this); }
+
+    int count (const juce::AudioProcessorParameter& parameter) const { return counts[(size_t) parameter.getParameterIndex()].load(); }
+
+    int total (const std::vector<juce::AudioProcessorParameter*>& parameters) const
+    {
+        auto sum = 0;
+
+        for (const auto* parameter : parameters)
+            sum += count (*parameter);
+
+        return sum;
+    }
+
+    bool heardEach (const std::vector<juce::AudioProcessorParameter*>& parameters) const
+    {
+        return std::all_of (parameters.begin(), parameters.end(), [this] (const auto* parameter) { return count (*parameter) > 0; });
+    }
+
+    void clear()
+    {
+        for (auto& count : counts)
+            count = 0;
+    }
+
+private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        if (juce::isPositiveAndBelow (index, (int) counts.size()))
+            ++counts[(size_t) index];
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::AudioProcessor& host;
+    std::vector<std::atomic<int>> counts;
+};
 
 // JUCE's VST3 wrapper names a parameter to the host by a hash of its string ID.
 inline juce::String vst3IdFor (const juce::String& parameterId)
