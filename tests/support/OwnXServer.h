@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/JuceDisplay.h"
+
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 
@@ -107,10 +109,11 @@ public:
     const std::string& failure() const { return problem; }
 
 private:
-    // Whether the error concerns a window (or another resource) that a connection other than the
-    // one it arrived on made: another program's, or one already gone with the connection that made
-    // it. Such errors come from asking about windows that can vanish at any moment, which this
-    // program cannot prevent; errors on its own resources, and all others, are faults.
+    // Whether the error concerns a window (or another resource) that another program made, or one
+    // already gone with the connection that made it. Such errors come from asking about windows
+    // that can vanish at any moment, which this program cannot prevent. The program's own are
+    // those of the connection the error came on and of JUCE's, whose windows the tests and the
+    // harness ask about on connections of their own: errors on them, and all others, are faults.
     static bool concernsAnotherClient (Display* display, const XErrorEvent& error)
     {
         switch (error.error_code)
@@ -125,7 +128,16 @@ private:
         const auto* setup = ::xcb_get_setup (::XGetXCBConnection (display));
         const auto client = error.resourceid & ~(XID) setup->resource_id_mask;
         // The server's own resources, such as the root window, have no client bits.
-        return client != 0 && client != setup->resource_id_base;
+        return client != 0 && client != setup->resource_id_base && client != juceClient();
+    }
+
+    // The client bits of the resources JUCE's connection makes, 0 before it has one.
+    static XID juceClient()
+    {
+        if (auto* display = juceDisplay())
+            return (XID) ::xcb_get_setup (::XGetXCBConnection (display))->resource_id_base;
+
+        return 0;
     }
 
     static std::string describe (Display* display, const XErrorEvent& error)

@@ -76,8 +76,8 @@ TEST (OwnXServer, TheProgramRunsOnAServerItStarted)
 }
 
 // Another program's window can vanish while this one asks about it: such an error is let go, and
-// the test goes on. An error on a window of the connection that asks fails the test, as does any
-// error that is about no other client's resource.
+// the test goes on. An error on a window of the connection that asks, or of JUCE's, fails the test,
+// as does any error that is about no other client's resource.
 TEST (OwnXServer, OnlyErrorsAboutAnotherClientsWindowsAreLetGo)
 {
     const Connection asking, other;
@@ -96,6 +96,19 @@ TEST (OwnXServer, OnlyErrorsAboutAnotherClientsWindowsAreLetGo)
         };
     };
 
+    // A window of the program's own on JUCE's connection, which the harness and the tests ask
+    // about on theirs.
+    const auto goneJuceWindow = []
+    {
+        juce::Component component;
+        component.setBounds (0, 0, 10, 10);
+        component.addToDesktop (0);
+        const auto window = (::Window) (juce::pointer_sized_uint) component.getPeer()->getNativeHandle();
+        component.removeFromDesktop();
+        XSync (juceDisplay(), False);
+        return window;
+    }();
+
     char* atomName = nullptr;
 
     const struct
@@ -106,6 +119,7 @@ TEST (OwnXServer, OnlyErrorsAboutAnotherClientsWindowsAreLetGo)
     } cases[] = {
         { "a window another client destroyed", queryTree (other.goneWindow()), false },
         { "a window the asking connection destroyed", queryTree (asking.goneWindow()), true },
+        { "a window of JUCE's, gone", queryTree (goneJuceWindow), true },
         { "no window at all", queryTree (0), true },
         { "an atom that does not exist", [&] { atomName = XGetAtomName (asking.display, 0x7ffffff0); }, true },
     };
