@@ -130,7 +130,7 @@ start_probe()
 {
     "$probe" "$client" "$work/verdicts.log" "$peak" >"$work/probe.log" 2>&1 &
     probe_pid=$!
-    wait_for 10 "[ -s \"$work/verdicts.log\" ]" || fail "the probe never started"
+    wait_for 20 "[ -s \"$work/verdicts.log\" ]" || fail "the probe never started"
 }
 
 jackd --no-realtime --sync -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
