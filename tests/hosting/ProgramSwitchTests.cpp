@@ -397,7 +397,7 @@ protected:
     // the condition holds; the plug-in reports values from its own message thread, in its next
     // block. The limit only ends a wait for something that never comes.
     template <typename Condition>
-    bool runUntil (Condition&& condition, int limitMs = 10000)
+    bool runUntil (Condition&& condition, int limitMs = waitLimitMs)
     {
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;

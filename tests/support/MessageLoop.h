@@ -34,11 +34,16 @@ inline void deliverMessages()
     dispatchWaitingMessages (100000);
 }
 
+// How long a wait may last before it gives up: far beyond what anything takes on a machine
+// however loaded (a display frame of the stage view under AddressSanitizer, with twice as many
+// tests as cores, took seconds), and well within CTest's limit for a test.
+constexpr int waitLimitMs = 60000;
+
 // Runs the message loop until the condition holds; whether it does. The limit only ends a wait
 // for something that never comes, so that the test fails instead of hanging: it is no measure of
 // how long anything takes.
 template <typename Condition>
-bool waitUntil (Condition&& condition, int limitMs = 10000)
+bool waitUntil (Condition&& condition, int limitMs = waitLimitMs)
 {
     const auto start = juce::Time::getMillisecondCounter();
 
