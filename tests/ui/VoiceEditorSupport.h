@@ -38,24 +38,6 @@ inline bool settle()
     return waitUntil ([&animator] { return ! animator.isAnimating(); });
 }
 
-// Runs the message loop until the condition holds; whether it does. The limit only ends a wait for
-// something that never comes.
-template <typename Condition>
-bool waitFor (Condition&& condition, int limitMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return condition();
-
-        uitest::pumpMessages (1);
-    }
-
-    return true;
-}
-
 // Plays a voice through the whole chain, ticking the editor every 33 ms of audio as its timer
 // would, so the meters, glows and curves show a voice in flight.
 inline void playVoice (Opened& opened, double seconds = 1.7)
