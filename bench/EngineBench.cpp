@@ -45,5 +45,3 @@ void parameterLookup (benchmark::State& state)
 }
 BENCHMARK (parameterLookup);
 } // namespace
-
-BENCHMARK_MAIN();

@@ -1,32 +1,47 @@
 #!/usr/bin/env bash
-# Starts the application under the current X display, with no sound card, and checks that it
-# puts up its window and stays up.
+# Starts the application on the X display it is given (CTest runs it on a server of its own), with
+# no sound card and a fresh home, and checks that it shows its window and stays up.
 set -u
 app=$1
 
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+work=$(mktemp -d)
+pid=
 
-"$app" >"$log" 2>&1 &
+cleanup()
+{
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+
+trap cleanup EXIT
+trap 'exit 1' HUP INT PIPE TERM
+
+mkdir "$work/home"
+HOME="$work/home" "$app" >"$work/log" 2>&1 &
 pid=$!
 
-found=0
-for _ in $(seq 1 40); do
-    sleep 0.25
+# Until the window shows, or the application ends; the limit only ends a wait for neither.
+window=
+tries=0
+while [ -z "$window" ]; do
     if ! kill -0 "$pid" 2>/dev/null; then
-        echo "the application exited early"; cat "$log"; exit 1
+        echo "the application exited before it showed its window"; cat "$work/log"; pid=; exit 1
     fi
-    if xwininfo -root -tree | grep -q '"Tarvik"'; then
-        found=1; break
+    tries=$((tries + 1))
+    if [ "$tries" -gt 200 ]; then
+        echo "no window named Tarvik showed within 20 s"; xwininfo -root -tree; cat "$work/log"; exit 1
     fi
+    window=$(xdotool search --onlyvisible --name '^Tarvik$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] || sleep 0.1
 done
 
+# Staying up is a matter of time: a fault in what follows the window (the audio device giving up
+# in its own time, the first timer callbacks) ends the application soon after it shows. This is
+# the one fixed wait of the tests.
 sleep 2
-alive=0
-kill -0 "$pid" 2>/dev/null && alive=1
-kill "$pid" 2>/dev/null
-wait "$pid" 2>/dev/null
 
-if [ "$found" -ne 1 ]; then echo "no window named Tarvik appeared"; xwininfo -root -tree; exit 1; fi
-if [ "$alive" -ne 1 ]; then echo "the application did not stay up"; cat "$log"; exit 1; fi
+if ! kill -0 "$pid" 2>/dev/null; then
+    echo "the application did not stay up"; cat "$work/log"; pid=; exit 1
+fi
+
 echo "Tarvik started and showed its window"

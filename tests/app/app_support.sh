@@ -30,7 +30,8 @@ fresh_home_and_screen() {
     trap 'stop_app; stop_display; rm -rf "$HOME" "$app_log"' EXIT
 
     local number_file="$HOME/display"
-    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$number_file" 2>"$HOME/xvfb.log" &
+    # The server goes with this script even when it is killed (CTest's time limit) before its trap runs.
+    setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$number_file" 2>"$HOME/xvfb.log" &
     xvfb_pid=$!
     poll 30 test -s "$number_file" || { cat "$HOME/xvfb.log"; fail "the X server did not start"; }
     export DISPLAY=":$(head -n 1 "$number_file")"

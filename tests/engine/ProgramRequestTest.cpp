@@ -1,3 +1,4 @@
+#include "support/MessageLoop.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
@@ -12,31 +13,8 @@
 // Hosts choose programs from threads of their own (a VST3 host through its program parameter, an
 // LV2 host by restoring a preset), while the plug-in's message thread is another. The choice waits
 // for the message thread, which loads it and tells the host there.
-namespace juce
-{
-// JUCE's own message pump; runDispatchLoopUntil() is compiled out in this project.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
-template <typename Condition>
-bool pumpUntil (Condition&& condition, int milliseconds = 2000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
-}
-
 template <typename Function>
 void onHostThread (Function&& function)
 {
@@ -112,7 +90,7 @@ TEST (ProgramRequest, ChosenOffTheMessageThreadIsLoadedThereAndReportedMeanwhile
     EXPECT_EQ (processor->pendingProgram(), program);
     EXPECT_EQ (host.parameterChanges.load(), 0);
 
-    ASSERT_TRUE (pumpUntil ([&] { return processor->pendingProgram() < 0; }));
+    ASSERT_TRUE (waitUntil ([&] { return processor->pendingProgram() < 0; }));
 
     EXPECT_EQ (valuesOf (*processor), expected);
     EXPECT_EQ (processor->getCurrentProgram(), program);
@@ -134,7 +112,7 @@ TEST (ProgramRequest, TheLastOfSeveralRequestsIsTheOneLoaded)
             processor->setCurrentProgram (program);
     });
 
-    ASSERT_TRUE (pumpUntil ([&] { return processor->pendingProgram() < 0; }));
+    ASSERT_TRUE (waitUntil ([&] { return processor->pendingProgram() < 0; }));
     EXPECT_EQ (valuesOf (*processor), valuesOfProgram (eqPlugin(), 7));
     EXPECT_EQ (processor->getCurrentProgram(), 7);
 }
@@ -147,7 +125,7 @@ TEST (ProgramRequest, AnIndexPastTheListIsReportedAsTheProgramItLoads)
     onHostThread ([&] { processor->setCurrentProgram (last + 5); });
     EXPECT_EQ (processor->getCurrentProgram(), last);
 
-    ASSERT_TRUE (pumpUntil ([&] { return processor->pendingProgram() < 0; }));
+    ASSERT_TRUE (waitUntil ([&] { return processor->pendingProgram() < 0; }));
     EXPECT_EQ (processor->getCurrentProgram(), last);
     EXPECT_EQ (valuesOf (*processor), valuesOfProgram (eqPlugin(), last));
 }
@@ -175,7 +153,7 @@ TEST (ProgramRequest, AStateSavedBeforeTheLoadCarriesTheProgram)
     EXPECT_EQ (restored->getOrder(), VoiceProcessor::defaultOrder);
 
     // The same state as the one saved once the program is in.
-    ASSERT_TRUE (pumpUntil ([&] { return processor->pendingProgram() < 0; }));
+    ASSERT_TRUE (waitUntil ([&] { return processor->pendingProgram() < 0; }));
     juce::MemoryBlock afterLoad;
     processor->getStateInformation (afterLoad);
     EXPECT_EQ (valuesAfterRestoring (eqPlugin(), afterLoad), valuesAfterRestoring (eqPlugin(), saved));
@@ -213,8 +191,9 @@ TEST (ProgramRequest, ALaterRestoreOrChoiceWithdrawsTheWaitingProgram)
         EXPECT_EQ (processor->pendingProgram(), -1);
         EXPECT_EQ (processor->getCurrentProgram(), c.expectedProgram);
 
-        // Well past the message thread's next look at the request.
-        pumpUntil ([] { return false; }, 100);
+        // Past the message thread's next two looks for a request (its timer's interval is 20 ms).
+        const TimerTicks looks (20);
+        waitUntil ([&] { return looks.count >= 2; });
         EXPECT_EQ (processor->getCurrentProgram(), c.expectedProgram);
         EXPECT_EQ (valuesOf (*processor), valuesOfProgram (eqPlugin(), c.expectedProgram));
     }
@@ -241,7 +220,7 @@ TEST (ProgramRequest, DestroyedOnAHostThreadWhileTheMessageThreadLoads)
         });
 
         // The message thread keeps running, as in a plug-in, so the load can be under way.
-        EXPECT_TRUE (pumpUntil ([&] { return done.load(); }, 5000));
+        EXPECT_TRUE (waitUntil ([&] { return done.load(); }));
         host.join();
     }
 }
@@ -280,7 +259,7 @@ TEST (ProgramRequest, ProgramsChosenWhileAudioRunsAllArrive)
             expected[program] = valuesOfProgram (eqPlugin(), program);
 
         onHostThread ([&] { processor->setCurrentProgram (program); });
-        ASSERT_TRUE (pumpUntil ([&] { return processor->pendingProgram() < 0; })) << "round " << round;
+        ASSERT_TRUE (waitUntil ([&] { return processor->pendingProgram() < 0; })) << "round " << round;
         EXPECT_EQ (valuesOf (*processor), expected[program]) << "round " << round;
         EXPECT_EQ (processor->getCurrentProgram(), program);
     }

@@ -50,7 +50,7 @@ private:
 };
 
 // What the window and its children draw, kept by the X server off the screen (the window is
-// redirected before it is shown), so that windows of tests running beside it cannot cover it.
+// redirected before it is shown), so that nothing on the screen, such as a pop-up, can cover it.
 class WindowPicture
 {
 public:
@@ -73,20 +73,38 @@ public:
 
     juce::Image take() const
     {
-        if (display == nullptr)
+        return grab (component.getLocalBounds());
+    }
+
+    // One pixel, without the cost of the whole picture; transparent black when there is none.
+    juce::Colour pixelAt (int x, int y) const
+    {
+        const auto image = grab ({ x, y, 1, 1 });
+        return image.isValid() ? image.getPixelAt (0, 0) : juce::Colour();
+    }
+
+private:
+    ::Window window() const { return (::Window) (juce::pointer_sized_uint) component.getWindowHandle(); }
+
+    juce::Image grab (juce::Rectangle<int> area) const
+    {
+        // The server has no picture of a window before it shows it.
+        XWindowAttributes attributes {};
+
+        if (display == nullptr || XGetWindowAttributes (display, window(), &attributes) == 0
+            || attributes.map_state != IsViewable)
             return {};
 
-        const auto width = component.getWidth();
-        const auto height = component.getHeight();
-        juce::Image image (juce::Image::ARGB, width, height, true);
+        juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
         const auto pixmap = XCompositeNameWindowPixmap (display, window());
 
-        if (auto* grabbed = XGetImage (display, pixmap, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap))
+        if (auto* grabbed = XGetImage (display, pixmap, area.getX(), area.getY(), (unsigned) area.getWidth(),
+                                       (unsigned) area.getHeight(), AllPlanes, ZPixmap))
         {
             const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
 
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
+            for (int y = 0; y < area.getHeight(); ++y)
+                for (int x = 0; x < area.getWidth(); ++x)
                 {
                     const auto p = XGetPixel (grabbed, x, y);
                     pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff),
@@ -99,9 +117,6 @@ public:
         XFreePixmap (display, pixmap);
         return image;
     }
-
-private:
-    ::Window window() const { return (::Window) (juce::pointer_sized_uint) component.getWindowHandle(); }
 
     juce::Component& component;
     Display* display = nullptr;
@@ -154,26 +169,30 @@ TEST_P (HostedEditor, OpensItsOwnEditorAtItsSizeInAWindow)
     editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     const WindowPicture windowPicture (*editor);
     editor->setVisible (true);
-    pumpMessagesUntil ([&] { return editor->getWidth() == width && editor->getHeight() == 672; }, 3000);
+    waitUntil ([&] { return editor->getWidth() == width && editor->getHeight() == 672; });
+    deliverMessages();
     EXPECT_EQ (editor->getWidth(), width);
     EXPECT_EQ (editor->getHeight(), 672);
 
-    // The plug-in's window maps and paints in its own time (later on a loaded machine): wait until
-    // the editor's window colour shows at its bottom edge, under the button row.
-    const auto bottomOf = [width] (const juce::Image& image)
+    // JUCE's LV2 host frames the plug-in's window twice over (XEmbed within XEmbed), and the inner
+    // frame learns the window's size only from the window's configure events. Those the plug-in's
+    // own X connection sends before the frame has asked for them are lost, and the frame stays
+    // 1 x 1, showing nothing of the window (more often for a second editor in one program, or
+    // under load). A resize of the editor has the host give the plug-in its size again, which the
+    // frame then hears.
+    if (format() == Format::lv2)
     {
-        return image.isValid() ? image.getPixelAt (width / 2, 668).getARGB() & 0xffffffu : 0u;
-    };
-
-    auto picture = windowPicture.take();
-    const auto end = juce::Time::getMillisecondCounter() + 10000;
-
-    while (bottomOf (picture) != 0x0f1012u && juce::Time::getMillisecondCounter() < end)
-    {
-        pumpMessages (100);
-        picture = windowPicture.take();
+        editor->setSize (width, 673);
+        editor->setSize (width, 672);
     }
 
+    // The plug-in's window maps and paints in its own time: wait until the editor's window colour
+    // shows at its bottom edge, under the button row.
+    const auto windowColour = juce::Colour (0xff0f1012);
+    EXPECT_TRUE (waitUntil ([&] { return windowPicture.pixelAt (width / 2, 668) == windowColour; }))
+        << "the plug-in's editor never painted its window";
+
+    const auto picture = windowPicture.take();
     ASSERT_TRUE (picture.isValid());
 
     const auto folder = juce::File (TARVIK_UI_TEST_OUTPUT);
@@ -185,10 +204,7 @@ TEST_P (HostedEditor, OpensItsOwnEditorAtItsSizeInAWindow)
     out.truncate();
     ASSERT_TRUE (png.writeImageToStream (picture, out));
 
-    EXPECT_EQ (bottomOf (picture), 0x0f1012u) << "the plug-in's editor never painted its window";
-
     closeEditor (editor);
-    pumpMessages (50);
 }
 
 TEST_P (HostedEditor, OpeningAndClosingTheEditorLeavesTheSoundAlone)
@@ -205,13 +221,12 @@ TEST_P (HostedEditor, OpeningAndClosingTheEditorLeavesTheSoundAlone)
         if (block == 10 || block == 70)
         {
             editor.reset (second->createEditorIfNeeded());
-            pumpMessages (30);
+            deliverMessages();
         }
 
         if (block == 40 || block == 100)
         {
             closeEditor (editor);
-            pumpMessages (30);
         }
     });
 

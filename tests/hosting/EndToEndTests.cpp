@@ -1,3 +1,4 @@
+#include "engine/loudness/LoudnessTables.h"
 #include "hosting/HostSupport.h"
 #include "support/Run.h"
 
@@ -186,14 +187,13 @@ protected:
     }
 
     // The latency the host sees once the plug-in runs: JUCE's VST3 host learns of a change only
-    // through a restart request handled on the message thread, so it is given up to a second to
-    // come to the expected value.
+    // through a restart request handled on the message thread, so it waits for the expected value.
     int hostedLatency (double sampleRate, int expected)
     {
         run (*instance, silenceOf (0.02, sampleRate), 512);
 
         if (format() == Format::vst3)
-            pumpMessagesUntil ([&] { return instance->getLatencySamples() == expected; }, 1000);
+            waitUntil ([&] { return instance->getLatencySamples() == expected; });
 
         return instance->getLatencySamples();
     }
@@ -425,6 +425,7 @@ TEST_P (EndToEnd, CarriesRandomSettingsIntoAFreshInstance)
     juce::Random random (std::get<0> (GetParam()) * 2 + (format() == Format::vst3 ? 1 : 0));
 
     auto changed = 0, randomised = 0;
+    std::optional<int> target;
 
     for (auto* parameter : parameters)
     {
@@ -439,22 +440,27 @@ TEST_P (EndToEnd, CarriesRandomSettingsIntoAFreshInstance)
         // A value the plug-in holds as it is, so that what the host set is what the plug-in has.
         const auto plain = inProcess->convertFrom0to1 (random.nextFloat());
         parameter->setValue (hostValueOf (*parameter, *inProcess, plain));
+
+        if (id == "loudnessTarget")
+            target = juce::roundToInt (plain);
         changed += std::abs (parameter->getValue() - parameter->getDefaultValue()) > 1.0e-3f ? 1 : 0;
         ++randomised;
     }
 
     EXPECT_GE (changed, randomised / 2) << "the random settings hardly differ from the defaults";
 
-    // The values reach the plug-in with its next block; whatever they set off on the message
-    // thread (a target of Audiobook lowers the ceiling) runs before the state is taken.
+    // The values reach the plug-in with its next block, and nothing else is to come: the one
+    // change a setting sets off on the plug-in's own message thread, a target of Audiobook
+    // lowering the ceiling, is not among these.
+    ASSERT_NE (target, Loudness::audiobookTarget) << "these settings would need a wait for the ceiling to follow";
     run (*instance, silenceOf (0.02, sampleRate), blockSize);
-    pumpMessages (50);
+    deliverMessages();
     const auto values = valuesOf (parameters);
 
     auto fresh = freshWithStateOf (sampleRate, blockSize);
     ASSERT_NE (fresh, nullptr);
     run (*fresh, silenceOf (0.02, sampleRate), blockSize);
-    pumpMessages (50);
+    deliverMessages();
 
     // The fresh instance in the same place in its host list as the first one.
     const auto hostedFresh = [&]
@@ -481,6 +487,16 @@ TEST_P (EndToEnd, CarriesRandomSettingsIntoAFreshInstance)
     EXPECT_TRUE (sameSamples (second, first));
 }
 
+// For checks that the plug-in told its host nothing. What it tells from its own message thread
+// comes in that thread's time, with no sign that all of it has come; the processor there looks for
+// work every 20 ms. The host's loop runs for three turns of a timer of that interval of its own.
+void letThePlugInsMessageThreadTurn()
+{
+    const TimerTicks turns (20);
+    waitUntil ([&turns] { return turns.count >= 3; });
+    deliverMessages();
+}
+
 // A host that turns "bypass" on (a VST3 host's own bypass, an LV2 host's automation of it) keeps
 // it on: the plug-in never tells it otherwise, the sound stays out, and a state saved meanwhile
 // comes back bypassed.
@@ -497,13 +513,13 @@ TEST_P (EndToEnd, BypassSetByTheHostStaysOnAndComesBackWithTheState)
     expectPureDelay (sampleRate, latency);
 
     run (*instance, silenceOf (1.0, sampleRate), blockSize);
-    pumpMessages (50);
+    letThePlugInsMessageThreadTurn();
     EXPECT_EQ (bypass->getValue(), 1.0f) << "the host was told \"bypass\" went off";
 
     auto fresh = freshWithStateOf (sampleRate, blockSize);
     ASSERT_NE (fresh, nullptr);
     run (*fresh, silenceOf (0.5, sampleRate), blockSize);
-    pumpMessages (50);
+    letThePlugInsMessageThreadTurn();
 
     auto* restored = ownParameter (*fresh, "bypass");
     ASSERT_NE (restored, nullptr);

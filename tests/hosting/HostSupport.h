@@ -1,10 +1,11 @@
 #pragma once
 
 // What the hosting tests share: the seven bundles, how JUCE's hosts name their parameters, finding
-// and loading a bundle, and pumping the message loop a VST3 plug-in's restart requests need.
+// and loading a bundle, and closing a hosted editor.
 
 #include "engine/processor/VoiceProcessor.h"
 #include "support/ExposedParameters.h"
+#include "support/MessageLoop.h"
 #include "plugin/Builds.h"
 
 #include <gtest/gtest.h>
@@ -12,19 +13,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
-
-// JUCE's own message pump, declared here because runDispatchLoopUntil() is compiled out
-// (JUCE_MODAL_LOOPS_PERMITTED is 0 for the whole project). A latency a VST3 plug-in sets while
-// being activated reaches JUCE's host only as a restart request handled on the message thread.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace HostSupport
 {
@@ -80,41 +74,64 @@ inline int reportedLatencyOf (const BuildConstants& build, double sampleRate = 4
     return processor.getLatencySamples();
 }
 
-inline void pumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
 // Closes a hosted editor once everything waiting on the message queue has run. JUCE 7.0.5's
 // XEmbedComponent, which frames an LV2 plug-in's window in JUCE's host, answers some X events with
 // an asynchronous call on itself; one still waiting when the editor goes would run on a deleted
 // object (seen on a loaded machine). Events that come later find the frame gone and are dropped.
 inline void closeEditor (std::unique_ptr<juce::AudioProcessorEditor>& editor)
 {
-    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-
+    deliverMessages();
     editor.reset();
 }
 
-template <typename Condition>
-inline void pumpMessagesUntil (Condition&& condition, int milliseconds)
+// What JUCE's LV2 host hears of each parameter: it calls its processor's listeners for every value
+// the plug-in reports, in the block that carries it.
+class HeardValues : private juce::AudioProcessorListener
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+public:
+    explicit HeardValues (juce::AudioProcessor& hostToListenTo)
+        : host (hostToListenTo), counts ((size_t) hostToListenTo.getParameters().size())
+    {
+        host.addListener (this);
+    }
 
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+    ~HeardValues() override { host.removeListener (this); }
 
-    // Whatever else the same change queued.
-    pumpMessages (10);
-}
+    int count (const juce::AudioProcessorParameter& parameter) const { return counts[(size_t) parameter.getParameterIndex()].load(); }
 
+    int total (const std::vector<juce::AudioProcessorParameter*>& parameters) const
+    {
+        auto sum = 0;
+
+        for (const auto* parameter : parameters)
+            sum += count (*parameter);
+
+        return sum;
+    }
+
+    bool heardEach (const std::vector<juce::AudioProcessorParameter*>& parameters) const
+    {
+        return std::all_of (parameters.begin(), parameters.end(), [this] (const auto* parameter) { return count (*parameter) > 0; });
+    }
+
+    void clear()
+    {
+        for (auto& count : counts)
+            count = 0;
+    }
+
+private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        if (juce::isPositiveAndBelow (index, (int) counts.size()))
+            ++counts[(size_t) index];
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::AudioProcessor& host;
+    std::vector<std::atomic<int>> counts;
+};
 
 // JUCE's VST3 wrapper names a parameter to the host by a hash of its string ID.
 inline juce::String vst3IdFor (const juce::String& parameterId)

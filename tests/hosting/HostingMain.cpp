@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include "support/DesktopAtoms.h"
+#include "support/OwnXServer.h"
 
-// The hosting tests run on the message thread of JUCE's host, under an X server (xvfb-run) for the
-// editors, whose windows need the window manager's atoms in the host and in each plug-in.
+// The hosting tests run on the message thread of JUCE's host, on an X server of the program's own
+// for the editors.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    DesktopAtoms atoms;
+    std::optional<OwnXServer> server;
+
+    if (! startOwnXServer (server))
+        return 1;
+
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return RUN_ALL_TESTS();
 }

@@ -332,6 +332,20 @@ TEST_P (HostedPlugin, AProgramChangeChangesTheParametersTheHostSees)
     juce::MidiBuffer midi;
     int changes = 0;
 
+    // After being prepared, an LV2 plug-in tells JUCE's LV2 host every value with its first block;
+    // until then that host holds the values the description declares, written as decimals, which
+    // the exact ones differ from in their last bits. The programs are chosen once it has heard them.
+    if (format() == Format::lv2)
+    {
+        const HeardValues heard (*instance);
+        ASSERT_TRUE (waitUntil ([&]
+        {
+            block.clear();
+            instance->processBlock (block, midi);
+            return heard.heardEach (hosted);
+        })) << "the host never heard every value";
+    }
+
     for (const auto hostProgram : sequence)
     {
         const auto program = programs[(size_t) hostProgram];
@@ -344,12 +358,13 @@ TEST_P (HostedPlugin, AProgramChangeChangesTheParametersTheHostSees)
 
         // The plug-in loads the program on its own message thread. JUCE's LV2 wrapper then reports the
         // changed parameters to its host in its next run; JUCE's VST3 host hears of them as they are set.
-        pumpMessagesUntil ([&]
+        waitUntil ([&]
         {
             block.clear();
             instance->processBlock (block, midi);
             return hostShowsAll (hosted, reference);
-        }, 2000);
+        });
+        deliverMessages();
 
         EXPECT_EQ (instance->getCurrentProgram(), hostProgram);
 

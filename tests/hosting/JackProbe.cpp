@@ -161,14 +161,30 @@ int main (int argc, char** argv)
 
     Probe probe;
     probe.amplitude = std::strtof (argv[3], nullptr);
+    // A server on a loaded machine now and then refuses a new client ("Cannot create new client"):
+    // the clients are asked for again until it takes them, within a limit that only ends a wait
+    // for a server that is not there.
     const auto options = (jack_options_t) (JackNoStartServer | JackUseExactName);
-    probe.feedClient = jack_client_open ("probe-feed", options, nullptr);
-    probe.recordClient = jack_client_open ("probe-record", options, nullptr);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
 
-    if (probe.feedClient == nullptr || probe.recordClient == nullptr)
+    for (;;)
     {
-        std::fprintf (stderr, "jack_probe: no JACK server to join\n");
-        return 1;
+        if (probe.feedClient == nullptr)
+            probe.feedClient = jack_client_open ("probe-feed", options, nullptr);
+
+        if (probe.recordClient == nullptr)
+            probe.recordClient = jack_client_open ("probe-record", options, nullptr);
+
+        if (probe.feedClient != nullptr && probe.recordClient != nullptr)
+            break;
+
+        if (std::chrono::steady_clock::now() > giveUp)
+        {
+            std::fprintf (stderr, "jack_probe: no JACK server to join\n");
+            return 1;
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
     }
 
     for (std::size_t channel = 0; channel < 2; ++channel)

@@ -105,23 +105,6 @@ std::optional<PluginState> pluginStateOf (juce::AudioPluginInstance& instance)
     return state;
 }
 
-// Pumps the host's message thread until the condition holds, looking every few milliseconds.
-template <typename Condition>
-bool waitFor (Condition&& condition, int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        pumpMessages (5);
-    }
-
-    return true;
-}
-
 bool near (float actual, float expected)
 {
     return std::abs (actual - expected) <= 1.0e-4f * std::max (1.0f, std::abs (expected));
@@ -296,7 +279,7 @@ TEST_P (HostedPrograms, EveryProgramChosenWhileAudioRunsReachesThePluginAndTheHo
 
         // JUCE's VST3 host may hand a value back to the plug-in late, so a moment's difference is
         // not a fault; one that lasts is.
-        if (waitFor ([&] { return hostShows (wanted) && pluginHolds(); }, 3000))
+        if (waitUntil ([&] { return hostShows (wanted) && pluginHolds(); }))
         {
             EXPECT_EQ (instance->getCurrentProgram(), program);
             continue;
@@ -334,6 +317,11 @@ TEST_P (HostedPrograms, EveryListEntrySelectsTheOptionItsLabelNames)
     VoiceProcessor reference { deliverable().build };
     const AudioThread audio (*instance);
     auto lists = 0;
+
+    // After being prepared, an LV2 plug-in tells JUCE's LV2 host every value with its first block,
+    // and that host takes a value its plug-in reports over one it has yet to send: a choice made
+    // before that block could be undone by the report. The choices wait for the first blocks.
+    ASSERT_TRUE (waitUntil ([&audio] { return audio.blocksRun() >= 2; }));
 
     for (auto* hosted : ownParameters (reference))
     {
@@ -380,7 +368,7 @@ TEST_P (HostedPrograms, EveryListEntrySelectsTheOptionItsLabelNames)
                 return state.has_value() && state->plainValues.count (id) > 0 && near (state->plainValues.at (id), plain);
             };
 
-            const auto arrived = waitFor (selected, 2000);
+            const auto arrived = waitUntil (selected);
             ASSERT_TRUE (state.has_value());
             EXPECT_TRUE (arrived) << "the plug-in holds " << state->plainValues[id] << " instead of " << plain;
             EXPECT_EQ (hosted->getText (hosted->getValue(), 1024), label);
@@ -390,55 +378,6 @@ TEST_P (HostedPrograms, EveryListEntrySelectsTheOptionItsLabelNames)
     // Not vacuous: the switches at least are lists in every plug-in.
     EXPECT_GT (lists, 0);
 }
-
-// What JUCE's LV2 host hears of each parameter: it calls its processor's listeners for every value
-// the plug-in reports, in the block that carries it.
-class HeardValues : private juce::AudioProcessorListener
-{
-public:
-    explicit HeardValues (juce::AudioProcessor& hostToListenTo)
-        : host (hostToListenTo), counts ((size_t) hostToListenTo.getParameters().size())
-    {
-        host.addListener (this);
-    }
-
-    ~HeardValues() override { host.removeListener (this); }
-
-    int count (const juce::AudioProcessorParameter& parameter) const { return counts[(size_t) parameter.getParameterIndex()].load(); }
-
-    int total (const std::vector<juce::AudioProcessorParameter*>& parameters) const
-    {
-        auto sum = 0;
-
-        for (const auto* parameter : parameters)
-            sum += count (*parameter);
-
-        return sum;
-    }
-
-    bool heardEach (const std::vector<juce::AudioProcessorParameter*>& parameters) const
-    {
-        return std::all_of (parameters.begin(), parameters.end(), [this] (const auto* parameter) { return count (*parameter) > 0; });
-    }
-
-    void clear()
-    {
-        for (auto& count : counts)
-            count = 0;
-    }
-
-private:
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
-    {
-        if (juce::isPositiveAndBelow (index, (int) counts.size()))
-            ++counts[(size_t) index];
-    }
-
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    juce::AudioProcessor& host;
-    std::vector<std::atomic<int>> counts;
-};
 
 // An LV2 host learns a value only when the plug-in reports it: it starts out knowing none, and a
 // restored state or a program may leave values as they were.
@@ -454,14 +393,15 @@ protected:
             instance->prepareToPlay (sampleRate, blockSize);
     }
 
-    // Runs blocks about as fast as a host would, until the condition holds or the time is up; the
-    // plug-in reports values from its own message thread, in its next block.
+    // Runs blocks about as fast as a host would, and the host's message loop between them, until
+    // the condition holds; the plug-in reports values from its own message thread, in its next
+    // block. The limit only ends a wait for something that never comes.
     template <typename Condition>
-    bool runUntil (Condition&& condition, int milliseconds)
+    bool runUntil (Condition&& condition, int limitMs = waitLimitMs)
     {
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
 
         while (! condition())
         {
@@ -470,15 +410,20 @@ protected:
 
             block.clear();
             instance->processBlock (block, midi);
+            dispatchWaitingMessages (1000);
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
 
         return true;
     }
 
-    void runFor (int milliseconds)
+    // For checks that the plug-in told its host nothing: blocks run while its message thread,
+    // which looks for work every 20 ms, has turned many times over, counted on a timer of the
+    // host's of that interval, so that a loaded machine slows both alike.
+    void runWhileThePlugInsMessageThreadTurns()
     {
-        runUntil ([] { return false; }, milliseconds);
+        const TimerTicks turns (20);
+        runUntil ([&turns] { return turns.count >= 50; });
     }
 
     // Every value the host reads equals the plug-in's own, as its state has it.
@@ -523,11 +468,11 @@ TEST_P (Lv2HostView, HearsEveryValueAtStartThenNothingWhileLeftAlone)
     const auto hosted = ownParameters (reference);
     const HeardValues heard (*instance);
 
-    EXPECT_TRUE (runUntil ([&] { return heard.heardEach (hosted); }, 3000)) << "never heard: " << unheard (heard, hosted);
+    EXPECT_TRUE (runUntil ([&] { return heard.heardEach (hosted); })) << "never heard: " << unheard (heard, hosted);
     EXPECT_TRUE (hostReadsThePluginsValues (reference, hosted));
 
     const auto afterStart = heard.total (hosted);
-    runFor (5000);
+    runWhileThePlugInsMessageThreadTurns();
     EXPECT_EQ (heard.total (hosted), afterStart) << "the host heard of changes while nothing changed";
 }
 
@@ -538,7 +483,7 @@ TEST_P (Lv2HostView, HearsEveryValueAfterARestoredStateAndAProgram)
     VoiceProcessor reference { deliverable().build };
     const auto hosted = ownParameters (reference);
     HeardValues heard (*instance);
-    ASSERT_TRUE (runUntil ([&] { return heard.heardEach (hosted); }, 3000)) << "never heard: " << unheard (heard, hosted);
+    ASSERT_TRUE (runUntil ([&] { return heard.heardEach (hosted); })) << "never heard: " << unheard (heard, hosted);
 
     {
         SCOPED_TRACE ("a restored state");
@@ -568,7 +513,7 @@ TEST_P (Lv2HostView, HearsEveryValueAfterARestoredStateAndAProgram)
 
         heard.clear();
         instance->setStateInformation (state.getData(), (int) state.getSize());
-        EXPECT_TRUE (runUntil ([&] { return heard.heardEach (hosted); }, 3000)) << "never heard: " << unheard (heard, hosted);
+        EXPECT_TRUE (runUntil ([&] { return heard.heardEach (hosted); })) << "never heard: " << unheard (heard, hosted);
         EXPECT_TRUE (hostReadsThePluginsValues (reference, hosted));
     }
 
@@ -576,10 +521,10 @@ TEST_P (Lv2HostView, HearsEveryValueAfterARestoredStateAndAProgram)
         SCOPED_TRACE ("a program");
         heard.clear();
         instance->setCurrentProgram (instance->getNumPrograms() - 1);
-        EXPECT_TRUE (runUntil ([&] { return heard.heardEach (hosted); }, 3000)) << "never heard: " << unheard (heard, hosted);
+        EXPECT_TRUE (runUntil ([&] { return heard.heardEach (hosted); })) << "never heard: " << unheard (heard, hosted);
 
         // A value heard may be followed by a later one in the next block.
-        runUntil ([&] { return hostReadsThePluginsValues (reference, hosted); }, 1000);
+        runUntil ([&] { return hostReadsThePluginsValues (reference, hosted); });
         EXPECT_TRUE (hostReadsThePluginsValues (reference, hosted));
     }
 }

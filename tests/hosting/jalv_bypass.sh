@@ -1,6 +1,6 @@
 #!/bin/sh
-# One LV2 plug-in in jalv against a private JACK server on the dummy driver, on an X server of its
-# own, with a probe feeding it noise and listening to its output (jack_probe). Both hosts below
+# One LV2 plug-in in jalv against a private JACK server on the dummy driver, on the X server it is
+# given (CTest runs it under own_x_server.sh, on a server of its own), with a probe feeding it noise and listening to its output (jack_probe). Both hosts below
 # start it on its first factory preset and the noise has a level the plug-in acts on, so that its
 # processing shows (at its defaults the EQ passes any sound on untouched; the expander acts only
 # on quiet sound, the limiter and de-esser only on loud).
@@ -40,7 +40,6 @@ LV2_PATH="$lv2_folder"
 export JACK_NO_AUDIO_RESERVATION JACK_NO_START_SERVER JACK_DEFAULT_SERVER LV2_PATH
 
 work=$(mktemp -d)
-xvfb_pid=
 jackd_pid=
 jalv_pid=
 probe_pid=
@@ -62,7 +61,6 @@ cleanup()
     stop probe_pid
     stop jalv_pid
     stop jackd_pid
-    stop xvfb_pid
     rm -rf "$work"
 }
 
@@ -132,14 +130,8 @@ start_probe()
 {
     "$probe" "$client" "$work/verdicts.log" "$peak" >"$work/probe.log" 2>&1 &
     probe_pid=$!
-    wait_for 10 "[ -s \"$work/verdicts.log\" ]" || fail "the probe never started"
+    wait_for 20 "[ -s \"$work/verdicts.log\" ]" || fail "the probe never started"
 }
-
-Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_for 10 "[ -s \"$work/display\" ]" || fail "Xvfb gave no display"
-DISPLAY=":$(cat "$work/display")"
-export DISPLAY
 
 jackd --no-realtime --sync -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
 jackd_pid=$!

@@ -90,7 +90,7 @@ attempt()
 
     if [ -n "$latency" ]; then
         tries=0
-        while kill -0 "$jalv_pid" 2>/dev/null && [ "$tries" -lt 20 ]; do
+        while kill -0 "$jalv_pid" 2>/dev/null && [ "$tries" -lt 100 ]; do
             jack_lsp -l "$client:" >"$work/latency.log" 2>&1
             grep -q "latency = \[ $latency $latency \]" "$work/latency.log" && { latency_seen=yes; break; }
             tries=$((tries + 1))

@@ -648,12 +648,19 @@ TEST (EqCurvePicture, LiveSpectrumBehindTheResponse)
     uitest::writePng (uitest::render (curve, 308, 150, 2.0f), "EqCurve.EqOff@2x");
 }
 
+namespace
+{
+struct LongerDoubleClickTimeout
+{
+    LongerDoubleClickTimeout() { juce::MouseEvent::setDoubleClickTimeout (60000); }
+    ~LongerDoubleClickTimeout() { juce::MouseEvent::setDoubleClickTimeout (previous); }
+
+    const int previous = juce::MouseEvent::getDoubleClickTimeout();
+};
+} // namespace
+
 TEST (EqCurveInWindow, ARealDoubleClickResetsTheGainInGesturesThatNeverNest)
 {
-    if (! uitest::canSendRealInput())
-        GTEST_SKIP() << "needs an X display (xvfb-run) and xdotool";
-
-    const uitest::RealInputLock inputLock;
     VoiceProcessor processor { Builds::application };
     setPlain (processor, "eqMidGain", 6.0f);
     EqCurve curve (processor.apvts, processor.eqFifo, [] { return 48000.0; });
@@ -662,14 +669,19 @@ TEST (EqCurveInWindow, ARealDoubleClickResetsTheGainInGesturesThatNeverNest)
     uitest::GestureRecorder gain (*processor.apvts.getParameter ("eqMidGain"));
     uitest::GestureRecorder frequency (*processor.apvts.getParameter ("eqMidFrequency"));
 
-    // In the screen's corner, clear of the windows of tests that may run at the same time.
     uitest::DesktopWindow window (curve, { 10, 10, 420, 180 }, 0);
+    const uitest::MouseEventCount mouse (curve);
+    // JUCE takes two clicks for a double-click when they come within its timeout, by the server's
+    // clock; a loaded machine can hold xdotool back between them for longer than the 400 ms a hand
+    // takes. That timing is JUCE's and not what this test is about.
+    const LongerDoubleClickTimeout timeout;
     const auto screen = curve.localPointToGlobal (curve.dotPosition (1, curve.plotArea()).roundToInt());
 
     ASSERT_TRUE (uitest::xdotool ({ "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y) }));
-    uitest::pumpMessages (100);
+    ASSERT_TRUE (waitUntil ([&] { return curve.hoveredDot() == 1; })) << "the pointer never reached the dot";
     ASSERT_TRUE (uitest::xdotool ({ "click", "--repeat", "2", "--delay", "60", "1" }));
-    uitest::pumpMessages (400);
+    ASSERT_TRUE (waitUntil ([&] { return mouse.ups == 2; })) << "the clicks never reached the curve";
+    deliverMessages();
 
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("eqMidGain")->load(), 0.0f);
     EXPECT_TRUE (balancedAndUnnested (gain.events)) << ::testing::PrintToString (gain.events);

@@ -77,7 +77,7 @@ TEST (KeepClickable, ANotCoveredEditorIsNeverNudged)
     for (; clock.now < 15000; clock.now += 50)
         keeper.tick();
 
-    uitest::pumpMessages (20);
+    deliverMessages();
     EXPECT_EQ (host.editor.getBounds(), juce::Rectangle<int> (10, 20, 300, 200));
     EXPECT_FALSE (platform.asked.empty());
 }
@@ -97,7 +97,7 @@ TEST (KeepClickable, ACoveredEditorIsNudgedAndRestoredAtMostTwiceASecond)
     EXPECT_EQ (host.editor.getBounds(), juce::Rectangle<int> (10, 20, 300, 201));
 
     host.editor.setTopLeftPosition (15, 25);
-    uitest::pumpMessages (120);
+    deliverMessages();
     EXPECT_EQ (host.editor.getBounds(), juce::Rectangle<int> (15, 25, 300, 200));
 
     for (const juce::uint32 now : { 10050u, 10499u })
@@ -110,7 +110,7 @@ TEST (KeepClickable, ACoveredEditorIsNudgedAndRestoredAtMostTwiceASecond)
     clock.now = 10500;
     keeper.tick();
     EXPECT_EQ (host.editor.getHeight(), 201);
-    uitest::pumpMessages (120);
+    deliverMessages();
     EXPECT_EQ (host.editor.getHeight(), 200);
 }
 
@@ -125,14 +125,14 @@ TEST (KeepClickable, TheGapSurvivesTheCounterWrapping)
     hostwindows::KeepClickable keeper (host.editor, clock.function());
 
     keeper.tick();
-    uitest::pumpMessages (20);
+    deliverMessages();
     clock.now = 0x00000010u;
     keeper.tick();
     EXPECT_EQ (host.editor.getHeight(), 200) << "only 272 ms later";
     clock.now = 0x00000100u;
     keeper.tick();
     EXPECT_EQ (host.editor.getHeight(), 201);
-    uitest::pumpMessages (20);
+    deliverMessages();
 }
 
 TEST (KeepClickable, ARestoreAfterTheEditorIsGoneDoesNothing)
@@ -152,7 +152,7 @@ TEST (KeepClickable, ARestoreAfterTheEditorIsGoneDoesNothing)
     }
 
     editor.reset();
-    uitest::pumpMessages (20);
+    deliverMessages();
     EXPECT_EQ (window.getNumChildComponents(), 0);
 }
 } // namespace

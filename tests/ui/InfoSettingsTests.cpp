@@ -136,7 +136,7 @@ TEST (InfoSettings, ToggleTellsEveryListenerOnce)
     Broadcasts broadcasts (settings);
 
     settings.toggle();
-    uitest::pumpMessages (50);
+    deliverMessages();
     EXPECT_EQ (broadcasts.count, 1);
 }
 
@@ -146,10 +146,10 @@ TEST (InfoSettings, PollDoesNotTakeItsOwnWriteForAnOutsideChange)
     InfoSettings settings;
     Broadcasts broadcasts (settings);
     settings.toggle();
-    uitest::pumpMessages (50);
+    deliverMessages();
 
     settings.poll();
-    uitest::pumpMessages (50);
+    deliverMessages();
     EXPECT_EQ (broadcasts.count, 1);
     EXPECT_FALSE (settings.isStripOn());
 }
@@ -159,15 +159,13 @@ TEST (InfoSettings, AnOutsideChangeIsSeenWithinAboutASecond)
     InfoSettings settings;
     Broadcasts broadcasts (settings);
 
-    const auto start = juce::Time::getMillisecondCounter();
     writeFromOutside ("infoStrip", "0");
-
-    while (broadcasts.count == 0 && juce::Time::getMillisecondCounter() - start < 3000)
-        uitest::pumpMessages (10);
+    const TimerTicks seconds (1000);
+    waitUntil ([&] { return broadcasts.count > 0 || seconds.count >= 2; });
 
     EXPECT_EQ (broadcasts.count, 1);
     EXPECT_FALSE (settings.isStripOn());
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2500u) << "the file is looked at once a second";
+    EXPECT_LT (seconds.count, 2) << "the file is looked at once a second";
 }
 
 TEST (InfoSettings, ATouchWithoutAChangeReloadsButBroadcastsNothing)
@@ -180,14 +178,14 @@ TEST (InfoSettings, ATouchWithoutAChangeReloadsButBroadcastsNothing)
     writeFromOutside ("someoneElse", "x");
     ASSERT_TRUE (settingsFile().setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5)));
     settings.poll();
-    uitest::pumpMessages (50);
+    deliverMessages();
     EXPECT_EQ (broadcasts.count, 0);
     EXPECT_FALSE (settings.isStripOn());
 
     // The same poll sees a real change.
     writeFromOutside ("infoStrip", "1");
     settings.poll();
-    uitest::pumpMessages (50);
+    deliverMessages();
     EXPECT_EQ (broadcasts.count, 1);
     EXPECT_TRUE (settings.isStripOn());
 }

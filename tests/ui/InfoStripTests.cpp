@@ -58,32 +58,12 @@ juce::Button& helpButtonOf (InfoStrip& strip)
     return *button;
 }
 
-// Pumps the message loop until the condition holds or the time is up; the milliseconds it took.
-template <typename Condition>
-juce::uint32 waitFor (Condition condition, juce::uint32 limitMs)
-{
-    const auto start = juce::Time::getMillisecondCounter();
-
-    while (! condition() && juce::Time::getMillisecondCounter() - start < limitMs)
-        uitest::pumpMessages (5);
-
-    return juce::Time::getMillisecondCounter() - start;
-}
-
 // The strip in the bottom band of a panel shown in a window of its own, with the real pointer.
 class InfoStripInWindow : public ::testing::Test
 {
 protected:
     static constexpr int width = 460;
     static constexpr int height = 200;
-
-    void SetUp() override
-    {
-        if (! uitest::canSendRealInput())
-            GTEST_SKIP() << "needs an X display (xvfb-run) and xdotool";
-
-        inputLock = std::make_unique<uitest::RealInputLock>();
-    }
 
     void TearDown() override
     {
@@ -122,8 +102,6 @@ protected:
         panel.addAndMakeVisible (*strip);
         strip->setBounds (0, 160, width, 30);
 
-        // In the screen's corner, away from the centred window of the application's start-up test,
-        // which may run at the same time.
         window = std::make_unique<uitest::DesktopWindow> (panel, juce::Rectangle<int> (10, 10, width, height), 0);
         ASSERT_TRUE (panel.isShowing());
     }
@@ -157,7 +135,6 @@ protected:
         uitest::writePng (snapshot (2.0f), "InfoStrip." + name + "@2x");
     }
 
-    std::unique_ptr<uitest::RealInputLock> inputLock;
     Panel panel;
     Control knob, choice, untitled, header, withoutHelp;
     juce::TextButton warm { "WARM" }, bright { "BRIGHT" };
@@ -236,7 +213,7 @@ TEST_F (InfoStripInWindow, AClickWritesOffAtOnceAndSilencesTheStrip)
     moveMouseTo (button);
     ASSERT_TRUE (uitest::xdotool ({ "click", "1" }));
 
-    waitFor ([&] { return flagAtBroadcast.seen.has_value() && ! button.getToggleState(); }, 5000);
+    EXPECT_TRUE (waitUntil ([&] { return flagAtBroadcast.seen.has_value() && ! button.getToggleState(); }));
     EXPECT_EQ (flagAtBroadcast.seen, std::optional<std::optional<juce::String>> (juce::String ("0")));
     EXPECT_FALSE (button.getToggleState());
 
@@ -259,7 +236,7 @@ TEST_F (InfoStripInWindow, AClickWritesOffAtOnceAndSilencesTheStrip)
     // A second click turns it back on.
     moveMouseTo (button);
     ASSERT_TRUE (uitest::xdotool ({ "click", "1" }));
-    waitFor ([&] { return button.getToggleState(); }, 5000);
+    EXPECT_TRUE (waitUntil ([&] { return button.getToggleState(); }));
     EXPECT_EQ (storedFlag(), juce::String ("1"));
     EXPECT_TRUE (button.getToggleState());
 }
@@ -277,12 +254,13 @@ TEST_F (InfoStripInWindow, AnOutsideWriteOfOnTurnsItBackOnWithinASecond)
     ASSERT_FALSE (strip->isShownActive());
 
     storeFlag ("1");
-    const auto took = waitFor ([&] { return button.getToggleState() && strip->isShownActive(); }, 3000);
+    const TimerTicks seconds (1000);
+    waitUntil ([&] { return (button.getToggleState() && strip->isShownActive()) || seconds.count >= 2; });
 
     EXPECT_TRUE (button.getToggleState());
     EXPECT_TRUE (strip->isShownActive());
     EXPECT_EQ (strip->getShownName(), "Threshold");
-    EXPECT_LT (took, 2500u) << "the file is looked at once a second";
+    EXPECT_LT (seconds.count, 2) << "the file is looked at once a second";
 }
 
 TEST_F (InfoStripInWindow, Gallery)
@@ -402,7 +380,7 @@ TEST (InfoStrip, StripsOfOneProcessShareTheFlag)
     InfoStrip first (root), second (root);
 
     helpButtonOf (first).triggerClick();
-    waitFor ([&] { return ! helpButtonOf (second).getToggleState(); }, 1000);
+    deliverMessages();
 
     EXPECT_FALSE (helpButtonOf (first).getToggleState());
     EXPECT_FALSE (helpButtonOf (second).getToggleState());

@@ -122,7 +122,7 @@ TEST_F (InputPanelTest, ControlsAreBoundToTheirParameters)
     EXPECT_FALSE ((bool) panel->driveKnob.slider.getProperties()["pelkBipolar"]);
 
     panel->colourButtons.buttons[1]->triggerClick();
-    uitest::pumpMessages (20);
+    deliverMessages();
     EXPECT_EQ (processor->apvts.getRawParameterValue ("inputColour")->load(), 1.0f);
 
     EXPECT_EQ (panel->colourButtons.buttons[2]->getProperties()[pelk::help::nameProperty].toString(), "Solid State");

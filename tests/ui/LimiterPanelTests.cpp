@@ -96,7 +96,7 @@ TEST_F (LimiterPanelTest, KneeButtonsShowSoftFirstAndSetTheirOwnValue)
     EXPECT_EQ (hard.getProperties()[pelk::help::nameProperty].toString(), "Hard Knee");
 
     hard.triggerClick();
-    uitest::pumpMessages (20);
+    deliverMessages();
     EXPECT_EQ (processor->apvts.getRawParameterValue ("limiterKnee")->load(), 0.0f) << "Hard is the parameter's 0";
     EXPECT_TRUE (hard.getToggleState());
     EXPECT_FALSE (soft.getToggleState());

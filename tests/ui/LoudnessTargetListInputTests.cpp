@@ -5,8 +5,6 @@
 #include "ParameterHost.h"
 #include "support/TestProcessor.h"
 
-#include <functional>
-
 // The target list in a window of its own, driven by the real pointer and keyboard.
 namespace
 {
@@ -28,37 +26,20 @@ public:
     LoudnessUI::TargetList list;
 };
 
-// Real input reaches the window in its own time: at the start of a full test run, with every test
-// program starting at once, a click has taken over 2 s to arrive.
-constexpr int inputArrives = 6000;
-
-bool waitFor (const std::function<bool()>& condition, int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        uitest::pumpMessages (10);
-
-    return condition();
-}
-
 class TargetListInWindow : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (! uitest::canSendRealInput())
-            GTEST_SKIP() << "needs an X display (xvfb-run) and xdotool";
-
-        inputLock = std::make_unique<uitest::RealInputLock>();
         content = std::make_unique<ListWindow> (processor->apvts);
-        // In the screen's corner, away from the application's centred window.
         window = std::make_unique<uitest::DesktopWindow> (*content, juce::Rectangle<int> (10, 10, 132, 125), 0);
         ASSERT_TRUE (content->isShowing());
+        mouse = std::make_unique<uitest::MouseEventCount> (*content);
     }
 
     void TearDown() override
     {
+        mouse.reset();
         window.reset();
         content.reset();
     }
@@ -72,23 +53,24 @@ protected:
         {
             ASSERT_TRUE (uitest::xdotool ({ "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y) }));
         }
-
-        uitest::pumpMessages (30);
     }
 
+    // Returns once the list has had the click, so that what it did, or did not do, shows.
     void clickAt (juce::Point<int> listPoint)
     {
         moveTo (listPoint);
+        const auto ups = mouse->ups;
         ASSERT_TRUE (uitest::xdotool ({ "click", "1" }));
-        uitest::pumpMessages (50);
+        ASSERT_TRUE (waitUntil ([&] { return mouse->ups > ups; })) << "the click never reached the list";
+        deliverMessages();
     }
 
     int target() const { return juce::roundToInt (processor->parameterValue ("loudnessTarget")); }
 
     std::unique_ptr<VoiceProcessor> processor = makeProcessor();
-    std::unique_ptr<uitest::RealInputLock> inputLock;
     std::unique_ptr<ListWindow> content;
     std::unique_ptr<uitest::DesktopWindow> window;
+    std::unique_ptr<uitest::MouseEventCount> mouse;
 };
 } // namespace
 
@@ -97,7 +79,7 @@ TEST_F (TargetListInWindow, ClickTypeAndHover)
     uitest::GestureRecorder targetEvents (*processor->apvts.getParameter ("loudnessTarget"));
 
     clickAt ({ 40, 62 });
-    ASSERT_TRUE (waitFor ([&] { return target() == 2; }, inputArrives));
+    EXPECT_EQ (target(), 2);
     EXPECT_EQ (targetEvents.events, (uitest::Events { "begin", "value 2", "end" }));
 
     // The selected row again: nothing.
@@ -107,21 +89,20 @@ TEST_F (TargetListInWindow, ClickTypeAndHover)
     // The pointer over STREAMING lights that row faintly, on the row's own move.
     moveTo ({ 40, 37 });
     const auto faint = qvl::style::colours::panel.overlaidWith (juce::Colours::white.withAlpha ((juce::uint8) 0x0F));
-    // The pointer's move reaches the list in its own time on a loaded machine.
-    EXPECT_TRUE (waitFor ([&] { return (bool) uitest::hasColourAt (content->createComponentSnapshot ({ 0, 0, 132, 125 }), 6, 37, faint, 2); }, inputArrives));
+    EXPECT_TRUE (waitUntil ([&] { return (bool) uitest::hasColourAt (content->createComponentSnapshot ({ 0, 0, 132, 125 }), 6, 37, faint, 2); }));
     const auto hovered = content->createComponentSnapshot ({ 0, 0, 132, 125 });
     EXPECT_TRUE (uitest::hasColourAt (hovered, 6, 37, faint, 2));
     EXPECT_TRUE (uitest::hasColourAt (hovered, 6, 12, qvl::style::colours::panel, 2));
 
     // One click on the custom number selects CUSTOM and opens the editor; typing sets the value.
     clickAt ({ 100, 112 });
-    ASSERT_TRUE (waitFor ([&] { return content->list.customLabel.isBeingEdited(); }, inputArrives));
+    ASSERT_TRUE (waitUntil ([&] { return content->list.customLabel.isBeingEdited(); }));
     EXPECT_EQ (target(), 4);
 
     ASSERT_TRUE (uitest::xdotool ({ "key", "ctrl+a" }));
     ASSERT_TRUE (uitest::xdotool ({ "key", "--delay", "20", "minus", "4", "0" }));
     ASSERT_TRUE (uitest::xdotool ({ "key", "Return" }));
-    ASSERT_TRUE (waitFor ([&] { return ! content->list.customLabel.isBeingEdited(); }, inputArrives));
+    ASSERT_TRUE (waitUntil ([&] { return ! content->list.customLabel.isBeingEdited(); }));
 
     EXPECT_FLOAT_EQ (processor->parameterValue ("loudnessCustom"), -36.0f);
     EXPECT_EQ (content->list.customLabel.getText(), "-36.0");

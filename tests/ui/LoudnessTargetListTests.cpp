@@ -40,7 +40,7 @@ juce::MemoryBlock stateBlob (int target, int ceiling)
 // Delivers what the list and the processor posted, as the message loop would.
 void settle (VoiceProcessor& processor)
 {
-    uitest::pumpMessages (30);
+    deliverMessages();
     processor.handleUpdateNowIfNeeded();
 }
 

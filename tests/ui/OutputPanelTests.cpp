@@ -162,7 +162,7 @@ TEST_F (OutputPanelTest, PhaseAlignIsALitSwitchOnItsParameter)
     EXPECT_EQ (panel.meters.lampLabel, "PEAK");
 
     panel.align.triggerClick();
-    uitest::pumpMessages (20);
+    deliverMessages();
     EXPECT_FLOAT_EQ (processor->parameterValue ("outputPhaseAlign"), 1.0f);
     EXPECT_TRUE (panel.align.getToggleState());
 

@@ -224,11 +224,11 @@ TEST (PartEditor, BypassFollowsTheParameterBothWays)
 
     EXPECT_FALSE (button.getToggleState());
     bypass->setValueNotifyingHost (1.0f);
-    uitest::pumpMessages (50);
+    deliverMessages();
     EXPECT_TRUE (button.getToggleState());
 
     button.triggerClick();
-    uitest::pumpMessages (50);
+    deliverMessages();
     EXPECT_LT (bypass->getValue(), 0.5f);
 }
 

@@ -73,7 +73,7 @@ TEST_F (LinuxServices, MakePopUpGivesAWindowWithoutTitleBarOnTop)
     ASSERT_TRUE ((window.getPeer()->getStyleFlags() & juce::ComponentPeer::windowHasTitleBar) != 0);
 
     native->makePopUp (window);
-    uitest::pumpMessages (50);
+    deliverMessages();
 
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
@@ -106,10 +106,6 @@ TEST_F (LinuxServices, ApplicationActiveIsJucesForegroundState)
 // read from the X server, so real presses through xdotool must show.
 TEST_F (LinuxServices, MouseButtonsAreReadFromTheXServer)
 {
-    if (! uitest::canSendRealInput())
-        GTEST_SKIP() << "needs an X display and xdotool";
-
-    uitest::RealInputLock realInput;
     juce::Component window;
     uitest::DesktopWindow shown (window, { 50, 50, 200, 100 });
     ASSERT_TRUE (uitest::xdotool ({ "mousemove", "400", "400" }));
@@ -136,10 +132,6 @@ TEST_F (LinuxServices, MouseButtonsAreReadFromTheXServer)
 
 TEST_F (LinuxServices, TheMousePositionIsReadFromTheXServer)
 {
-    if (! uitest::canSendRealInput())
-        GTEST_SKIP() << "needs an X display and xdotool";
-
-    uitest::RealInputLock realInput;
 
     for (const auto& at : { juce::Point<int> (321, 234), juce::Point<int> (5, 600) })
     {
@@ -163,16 +155,13 @@ struct ClickTarget : juce::Component
     void mouseEnter (const juce::MouseEvent&) override { entered = true; }
     void mouseDown (const juce::MouseEvent&) override { ++downs; }
 
-    // Runs the message loop until the condition holds, or for at most 3 s; whether it does.
+    // Runs the message loop until the condition holds, or for at most 3 s; whether it does. A
+    // click held back in Xlib's queue waits for the next event, which an idle program never gets:
+    // what "at once" means here.
     template <typename Condition>
     static bool waitFor (Condition condition)
     {
-        const auto until = juce::Time::getMillisecondCounter() + 3000;
-
-        while (! condition() && juce::Time::getMillisecondCounter() < until)
-            uitest::pumpMessages (5);
-
-        return condition();
+        return waitUntil (condition, 3000);
     }
 
     bool underThePointer()
@@ -229,10 +218,6 @@ struct ClickTarget : juce::Component
 // arrives meanwhile must still reach the window at once, not wait for the next event to come.
 TEST_F (LinuxServices, AskingForThePointerHoldsBackNoClick)
 {
-    if (! uitest::canSendRealInput())
-        GTEST_SKIP() << "needs an X display and xdotool";
-
-    uitest::RealInputLock realInput;
     EXPECT_TRUE (ClickTarget::clickReaches ([this]
     {
         native->mousePosition();
@@ -244,10 +229,6 @@ TEST_F (LinuxServices, AskingForThePointerHoldsBackNoClick)
 // with nothing to wake JUCE's loop for it; asked to, the services get it delivered.
 TEST_F (LinuxServices, AClickLeftWaitingByJuceIsDeliveredWhenAsked)
 {
-    if (! uitest::canSendRealInput())
-        GTEST_SKIP() << "needs an X display and xdotool";
-
-    uitest::RealInputLock realInput;
     EXPECT_TRUE (ClickTarget::clickReaches ([] { juce::Desktop::getMousePosition(); },
                                             [this] { native->deliverWaitingEvents(); }));
 }

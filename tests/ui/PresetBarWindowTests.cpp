@@ -34,11 +34,6 @@ struct Strip : juce::Component
     PresetBar bar;
 };
 
-bool hasDisplay()
-{
-    return std::getenv ("DISPLAY") != nullptr;
-}
-
 // The desktop component the bar's menu or dialog opened, other than the window given.
 juce::Component* newestOtherWindow (const juce::Component& except)
 {
@@ -62,17 +57,16 @@ juce::StringArray buttonTexts (const juce::AlertWindow& alert)
     return texts;
 }
 
+juce::AlertWindow* modalAlert()
+{
+    return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+}
+
+// The alert window the bar has opened, once it is up.
 juce::AlertWindow* openAlert()
 {
-    for (int i = 0; i < 100; ++i)
-    {
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()))
-            return alert;
-
-        uitest::pumpMessages (10);
-    }
-
-    return nullptr;
+    waitUntil ([] { return modalAlert() != nullptr; });
+    return modalAlert();
 }
 } // namespace
 
@@ -130,9 +124,6 @@ TEST (PresetBarPicture, APluginsBarHasNoArrows)
 
 TEST (PresetBarPicture, TheMenusAsTheyOpen)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "needs an X display";
-
     const struct
     {
         const BuildConstants* build;
@@ -151,17 +142,12 @@ TEST (PresetBarPicture, TheMenusAsTheyOpen)
         // A menu closes itself when none of the program's windows has the keyboard.
         strip.setWantsKeyboardFocus (true);
         strip.grabKeyboardFocus();
-        uitest::pumpMessages (50);
+        ASSERT_TRUE (waitUntil ([&] { return juce::Process::isForegroundProcess() && strip.hasKeyboardFocus (true); }))
+            << "the window never had the keyboard";
         button (strip.bar, "Presets").onClick();
 
         juce::Component::SafePointer<juce::Component> menu;
-
-        for (int i = 0; i < 100 && menu == nullptr; ++i)
-        {
-            uitest::pumpMessages (10);
-            menu = newestOtherWindow (strip);
-        }
-
+        waitUntil ([&] { return (menu = newestOtherWindow (strip)) != nullptr; });
         ASSERT_NE (menu, nullptr) << c.picture;
         const auto image = menu->createComponentSnapshot (menu->getLocalBounds());
         uitest::writePng (image, c.picture);
@@ -171,7 +157,7 @@ TEST (PresetBarPicture, TheMenusAsTheyOpen)
         EXPECT_GT (image.getHeight(), 200) << c.picture;
 
         juce::PopupMenu::dismissAllActiveMenus();
-        uitest::pumpMessages (50);
+        deliverMessages();
         EXPECT_EQ (strip.processor->apvts.state.getProperty ("userPreset").toString(), "My Morning Read");
     }
 }
@@ -179,9 +165,6 @@ TEST (PresetBarPicture, TheMenusAsTheyOpen)
 // The name entry, the question and the warning as JUCE alert windows, answered as a user would.
 TEST (PresetBarPicture, TheDialogsAreAlertWindows)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "needs an X display";
-
     auto strip = std::make_unique<Strip> (Builds::application);
     auto window = std::make_unique<uitest::DesktopWindow> (*strip, juce::Rectangle<int> { 60, 40, 356, 40 }, 0);
     auto& bar = strip->bar;
@@ -200,7 +183,7 @@ TEST (PresetBarPicture, TheDialogsAreAlertWindows)
 
     editor->setText ("  Typed  ");
     alert->exitModalState (1);
-    uitest::pumpMessages (100);
+    deliverMessages();
     EXPECT_TRUE (folder (Builds::application).getChildFile ("Typed.vppreset").existsAsFile());
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 
@@ -209,38 +192,33 @@ TEST (PresetBarPicture, TheDialogsAreAlertWindows)
     alert = openAlert();
     ASSERT_NE (alert, nullptr);
     alert->exitModalState (0);
-    uitest::pumpMessages (100);
+    deliverMessages();
     EXPECT_FALSE (folder (Builds::application).getChildFile ("First.vppreset").exists());
 
     bar.askToSave ("Replaced");
     ASSERT_NE (openAlert(), nullptr);
     bar.askToSave ("Second");
-    uitest::pumpMessages (100);
+    deliverMessages();
     alert = openAlert();
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getTextEditor ("name")->getText(), "Second");
     alert->exitModalState (1);
-    uitest::pumpMessages (100);
+    deliverMessages();
     EXPECT_TRUE (folder (Builds::application).getChildFile ("Second.vppreset").existsAsFile());
     EXPECT_FALSE (folder (Builds::application).getChildFile ("Replaced.vppreset").exists());
 
     // Saving over a name asks with a question box; yes replaces.
     bar.askToSave ("Second");
     openAlert()->exitModalState (1);
-    auto* question = openAlert();
-
-    for (int i = 0; i < 50 && question != nullptr && question->getName() != "Replace Preset"; ++i)
-    {
-        uitest::pumpMessages (10);
-        question = openAlert();
-    }
-
+    // The question follows once the name dialog has gone.
+    waitUntil ([] { return modalAlert() != nullptr && modalAlert()->getName() == "Replace Preset"; });
+    auto* question = modalAlert();
     ASSERT_NE (question, nullptr);
     EXPECT_EQ (question->getName(), "Replace Preset");
     EXPECT_EQ (buttonTexts (*question), juce::StringArray ("Replace", "Cancel"));
     uitest::writePng (question->createComponentSnapshot (question->getLocalBounds()), "PresetBar.dialog.replace");
     question->exitModalState (1);
-    uitest::pumpMessages (100);
+    deliverMessages();
     EXPECT_EQ (bar.suggestedName(), "Second");
 
     // A failure is told in a warning box with one button.
@@ -253,14 +231,14 @@ TEST (PresetBarPicture, TheDialogsAreAlertWindows)
     EXPECT_EQ (buttonTexts (*warning), juce::StringArray ("OK"));
     uitest::writePng (warning->createComponentSnapshot (warning->getLocalBounds()), "PresetBar.dialog.warning");
     warning->exitModalState (1);
-    uitest::pumpMessages (100);
+    deliverMessages();
 
     // The bar goes while its name dialog is open: the dialog goes with it, and nothing is saved.
     bar.askToSave ("Orphan");
     ASSERT_NE (openAlert(), nullptr);
     window.reset();
     strip.reset();
-    uitest::pumpMessages (100);
+    deliverMessages();
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_FALSE (folder (Builds::application).getChildFile ("Orphan.vppreset").exists());
 }

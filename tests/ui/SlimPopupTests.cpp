@@ -138,8 +138,8 @@ TEST (SlimPopup, TakesThePanelInScaledAndGivesItBackUntouched)
 }
 
 // An editor window and a panel to lend, with the platform's answers under the test's control. The
-// pointer is only read: the windows are placed around or away from wherever it is, and other
-// tests that move it wait for the lock.
+// pointer is only read: the windows are placed around or away from wherever it is (nothing else
+// moves it on the program's own X server).
 class SlimPopupWindow : public ::testing::Test
 {
 protected:
@@ -164,14 +164,6 @@ protected:
         popup->checkPresses();
     }
 
-    // Runs the message loop until the close was asked for, or for a while.
-    void pump (int milliseconds = 200)
-    {
-        for (int waited = 0; waited < milliseconds && closes == 0; waited += 10)
-            uitest::pumpMessages (10);
-    }
-
-    uitest::RealInputLock pointerStaysPut;
     uitest::RecordingServices platform;
     qvl::LookAndFeel lookAndFeel;
     juce::Component editor;
@@ -234,17 +226,17 @@ TEST_F (SlimPopupWindow, ANewPressOutsideClosesItLaterOnTheMessageThread)
 
     buttons (true);
     buttons (true);
-    pump (100);
+    deliverMessages();
     EXPECT_EQ (closes, 0) << "the opening press, held";
 
     buttons (false);
     buttons (false, true);
     EXPECT_EQ (closes, 0) << "not inside the timer";
-    pump();
+    deliverMessages();
     EXPECT_EQ (closes, 1) << "a new press of the right button";
 
     buttons (true, true);
-    pump (100);
+    deliverMessages();
     EXPECT_EQ (closes, 1) << "no new press while one is held";
 }
 
@@ -261,14 +253,14 @@ TEST_F (SlimPopupWindow, PressesInsideThePopupOrTheEditorKeepItOpen)
 
     buttons (false);
     buttons (true);
-    pump (100);
+    deliverMessages();
     EXPECT_EQ (closes, 0) << "inside the editor: the editor's own watcher decides";
 
     // A hidden editor does not count.
     editor.setVisible (false);
     buttons (false);
     buttons (true);
-    pump();
+    deliverMessages();
     EXPECT_EQ (closes, 1);
     editor.setVisible (true);
 
@@ -276,7 +268,7 @@ TEST_F (SlimPopupWindow, PressesInsideThePopupOrTheEditorKeepItOpen)
     popup->setTopLeftPosition (mouse - juce::Point<int> (20, 20));
     buttons (false);
     buttons (true);
-    pump (100);
+    deliverMessages();
     EXPECT_EQ (closes, 1);
 }
 
@@ -288,12 +280,12 @@ TEST_F (SlimPopupWindow, AsksToCloseWhenTheWindowSystemDoesAndNothingHappensOnce
 
     popup->userTriedToCloseWindow();
     EXPECT_EQ (closes, 0);
-    pump();
+    deliverMessages();
     EXPECT_EQ (closes, 1);
 
     popup->closeSoon();
     popup.reset();
-    uitest::pumpMessages (100);
+    deliverMessages();
     EXPECT_EQ (closes, 1);
     EXPECT_EQ (panel.getParentComponent(), nullptr);
 }
@@ -308,7 +300,7 @@ TEST (SlimPopupNative, IsABorderlessWindowOnTopWithoutFrame)
 
     Slim::Popup popup (panel, "INPUT", 1.0f, lookAndFeel);
     popup.open ({ 200, 614, 166, 122 }, editor);
-    uitest::pumpMessages (50);
+    deliverMessages();
 
     ASSERT_NE (popup.getPeer(), nullptr);
     EXPECT_EQ (popup.getPeer()->getStyleFlags() & juce::ComponentPeer::windowHasTitleBar, 0);

@@ -139,8 +139,7 @@ TEST_F (SlimStripTest, AReorderedChainReordersTheTilesAndSlidesThemThere)
     EXPECT_EQ (limiter.getX(), 1058);
     EXPECT_EQ (animator.getComponentDestination (&limiter), juce::Rectangle<int> (438, 14, 126, 122));
 
-    for (int i = 0; i < 100 && animator.isAnimating(); ++i)
-        uitest::pumpMessages (10);
+    EXPECT_TRUE (waitUntil ([&] { return ! animator.isAnimating(); }));
 
     EXPECT_EQ (row(), (Row { { "INPUT", 266, 166 }, { "LIMITER", 438, 126 }, { "3-BAND EQ", 570, 166 },
                              { "COMPRESSOR", 742, 178 }, { "EXPANDER", 926, 126 }, { "DE-ESSER", 1058, 126 },

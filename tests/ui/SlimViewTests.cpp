@@ -193,7 +193,7 @@ TEST_F (SlimView, EveryWayThePopUpEndsGivesThePanelBack)
               ASSERT_NE (t.content.getPopup(), nullptr);
               t.content.getPopup()->userTriedToCloseWindow();
               EXPECT_NE (t.content.getPopup(), nullptr) << "never at once";
-              EXPECT_TRUE (voicetest::waitFor ([&t] { return t.content.getPopup() == nullptr; }));
+              EXPECT_TRUE (waitUntil ([&t] { return t.content.getPopup() == nullptr; }));
           } },
         { "a zoom change, which keeps the slim view", [] (SlimView& t)
           {
@@ -358,5 +358,5 @@ TEST (SlimViewClosing, TheEditorClosesWithThePopUpOpen)
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windows - 2);
     EXPECT_FALSE (processor->editorOpen.load());
     EXPECT_FALSE (processor->stageViewOpen.load());
-    uitest::pumpMessages (50); // the close asked for meanwhile finds nothing to close
+    deliverMessages(); // the close asked for meanwhile finds nothing to close
 }

@@ -101,21 +101,15 @@ TEST (StagePanelPictures, LiftedSoloedAndOff)
     soloed.setSoloed (true);
 
     // On screen, the lifted panel's drop shadower adds its shadow windows beside it.
-    std::unique_ptr<uitest::DesktopWindow> window;
-
-    if (std::getenv ("DISPLAY") != nullptr)
-        window = std::make_unique<uitest::DesktopWindow> (backdrop, juce::Rectangle<int> (0, 0, 820, 330), 0);
-    else
-        backdrop.setSize (820, 330);
-
+    auto window = std::make_unique<uitest::DesktopWindow> (backdrop, juce::Rectangle<int> (0, 0, 820, 330), 0);
     lifted.setLifted (true);
-    uitest::pumpMessages (100);
+    deliverMessages();
+    EXPECT_EQ (backdrop.getNumChildComponents(), 3 + 4) << "the three panels and the four pieces of the lifted one's shadow";
 
     EXPECT_TRUE (uitest::writePng (backdrop.createComponentSnapshot (backdrop.getLocalBounds()), "StagePanel.LiftedSoloedOff").existsAsFile());
     uitest::writePng (backdrop.createComponentSnapshot (backdrop.getLocalBounds(), true, 2.0f), "StagePanel.LiftedSoloedOff@2x");
 
-    if (window != nullptr)
-        window.reset();
+    window.reset();
 
     for (auto* panel : { &lifted, &soloed, &off })
         backdrop.removeChildComponent (panel);

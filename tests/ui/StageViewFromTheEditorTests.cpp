@@ -16,24 +16,11 @@
 // the rings are fed only while it is open, and what is dragged in it reaches the editor.
 namespace
 {
-bool waitFor (const std::function<bool()>& condition, int milliseconds = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        uitest::pumpMessages (10);
-
-    return condition();
-}
-
 class StageViewFromTheEditor : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-            GTEST_SKIP() << "needs an X display (xvfb-run)";
-
         window = std::make_unique<uitest::DesktopWindow> (*opened.editor, juce::Rectangle<int> (10, 10, opened.editor->getWidth(),
                                                                                                  opened.editor->getHeight()));
     }
@@ -50,13 +37,13 @@ protected:
     {
         const auto wasOpen = content().isStageViewOpen();
         content().getStageButton().triggerClick();
-        return waitFor ([&] { return content().isStageViewOpen() != wasOpen; });
+        return waitUntil ([&] { return content().isStageViewOpen() != wasOpen; });
     }
 
     // Plays a voice a display frame's worth at a time until the condition holds.
     bool playUntil (const std::function<bool()>& condition)
     {
-        return waitFor ([&]
+        return waitUntil ([&]
                         {
                             Signal piece (800);
 
@@ -100,7 +87,7 @@ TEST_F (StageViewFromTheEditor, StageOpensTheWindowWhichTheRingsFeedUntilStageCl
     // The display frames drain the rings into both spectra.
     auto& graph = stage->content.graph;
     EXPECT_TRUE (playUntil ([&] { return loudestBand (graph.inputShape) > -50.0f && loudestBand (graph.outputShape) > -50.0f; }));
-    EXPECT_TRUE (waitFor ([&] { return processor().inputFifo.getNumReady() == 0; }));
+    EXPECT_TRUE (waitUntil ([&] { return processor().inputFifo.getNumReady() == 0; }));
     uitest::writePng (stage->content.createComponentSnapshot (stage->content.getLocalBounds()), "StageView_OpenedFromTheEditor");
 
     const auto bounds = stage->getBounds();
@@ -125,7 +112,7 @@ TEST_F (StageViewFromTheEditor, TheCloseButtonHidesTheWindowThenDeletesIt)
 
     EXPECT_FALSE (stage->isVisible());
     EXPECT_EQ (content().getStageWindow(), stage);
-    EXPECT_TRUE (waitFor ([&] { return content().getStageWindow() == nullptr; }));
+    EXPECT_TRUE (waitUntil ([&] { return content().getStageWindow() == nullptr; }));
     EXPECT_FALSE (content().getStageButton().getToggleState());
     EXPECT_FALSE (processor().stageViewOpen.load());
 
@@ -145,20 +132,16 @@ TEST_F (StageViewFromTheEditor, ClosingTheEditorClosesTheStageViewFirst)
     opened.editor.reset();
     EXPECT_FALSE (processor().stageViewOpen.load());
     EXPECT_FALSE (processor().editorOpen.load());
-    uitest::pumpMessages (50);
+    deliverMessages();
 }
 
 // A real drag of the mid EQ dot in the stage view moves the EQ's mid frequency and gain, and the
 // editor's EQ curve follows on its next tick.
 TEST_F (StageViewFromTheEditor, DraggingTheMidDotMovesTheEditorsEqCurve)
 {
-    if (! uitest::canSendRealInput())
-        GTEST_SKIP() << "needs an X display (xvfb-run) and xdotool";
-
-    const uitest::RealInputLock inputLock;
     ASSERT_TRUE (clickStage());
     auto& graph = content().getStageWindow()->content.graph;
-    ASSERT_TRUE (waitFor ([&] { return graph.isShowing() && graph.getPeer() != nullptr; }));
+    ASSERT_TRUE (waitUntil ([&] { return graph.isShowing() && uitest::isViewable (graph); }));
 
     auto& eq = dynamic_cast<EqPanel&> (*content().panelFor ("eqOn"));
     const auto curveBefore = eq.curve.createComponentSnapshot (eq.curve.getLocalBounds());
@@ -167,15 +150,15 @@ TEST_F (StageViewFromTheEditor, DraggingTheMidDotMovesTheEditorsEqCurve)
     const auto from = graph.localPointToGlobal (graph.eqDotPosition (1, graph.getLocalBounds().toFloat())).roundToInt();
     const auto to = from + juce::Point<int> { 60, -40 };
     ASSERT_TRUE (uitest::xdotool ({ "mousemove", "--sync", juce::String (from.x), juce::String (from.y) }));
-    ASSERT_TRUE (waitFor ([&] { return graph.hoverDot == 1; }));
+    ASSERT_TRUE (waitUntil ([&] { return graph.hoverDot == 1; }));
     ASSERT_TRUE (uitest::xdotool ({ "mousedown", "1" }));
-    ASSERT_TRUE (waitFor ([&] { return graph.dots.active == 1; }));
+    ASSERT_TRUE (waitUntil ([&] { return graph.dots.active == 1; }));
 
     for (int step = 1; step <= 4; ++step)
         ASSERT_TRUE (uitest::xdotool ({ "mousemove", "--sync", juce::String (from.x + 15 * step), juce::String (from.y - 10 * step) }));
 
     ASSERT_TRUE (uitest::xdotool ({ "mouseup", "1" }));
-    ASSERT_TRUE (waitFor ([&] { return graph.dots.active == -1; }));
+    ASSERT_TRUE (waitUntil ([&] { return graph.dots.active == -1; }));
 
     // The dot went where the pointer took it.
     const auto width = (float) graph.getWidth(), plot = (float) graph.getHeight() - 26.0f;
@@ -189,7 +172,7 @@ TEST_F (StageViewFromTheEditor, DraggingTheMidDotMovesTheEditorsEqCurve)
     EXPECT_EQ (gain.events.back(), "end");
 
     // The editor's EQ curve takes the new settings on its next tick, and looks it.
-    EXPECT_TRUE (waitFor ([&] { return eq.curve.drawnSettings().bands[1].gainDb == midGain
+    EXPECT_TRUE (waitUntil ([&] { return eq.curve.drawnSettings().bands[1].gainDb == midGain
                                        && eq.curve.drawnSettings().bands[1].frequency == frequency; }));
     const auto curveAfter = eq.curve.createComponentSnapshot (eq.curve.getLocalBounds());
     auto changed = 0;

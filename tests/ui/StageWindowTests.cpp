@@ -8,7 +8,6 @@
 
 #include <X11/Xlib.h>
 
-#include <functional>
 
 // The stage-view window: where it opens, what it remembers, how it closes and floats. Placement is
 // a pure function of the saved bounds, the editor and the displays; the rest runs real windows.
@@ -105,16 +104,6 @@ public:
     bool buttonOn = false;
 };
 
-bool waitFor (const std::function<bool()>& condition, int milliseconds = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        uitest::pumpMessages (10);
-
-    return condition();
-}
-
 // Speaks to the X server as a window manager would, on a connection of its own.
 class WindowManagerStandIn
 {
@@ -160,9 +149,6 @@ class StageWindowOnScreen : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty() || ! uitest::canSendRealInput())
-            GTEST_SKIP() << "needs an X display (xvfb-run)";
-
         opener = std::make_unique<Opener> (*processor);
         editorWindow = std::make_unique<uitest::DesktopWindow> (*opener, Bounds (20, 20, 300, 200));
     }
@@ -213,7 +199,7 @@ TEST_F (StageWindowOnScreen, OpensAtItsDefaultPlaceFloatingAndFeedsTheRingsUntil
     EXPECT_TRUE (processor->stageViewOpen.load());
 
     // The display frames run while it is on screen: a sample rate and a frame move the fades on.
-    EXPECT_TRUE (waitFor ([&w] { return w.content.lastFrameMs > 0.0; }));
+    EXPECT_TRUE (waitUntil ([&w] { return w.content.lastFrameMs > 0.0; }));
 
     const auto bounds = w.getBounds();
     opener->setOpen (false);
@@ -269,7 +255,7 @@ TEST_F (StageWindowOnScreen, SavesNothingWhileMinimised)
     const auto before = stored();
     WindowManagerStandIn windowManager;
     windowManager.setMinimised (w, true);
-    ASSERT_TRUE (waitFor ([&w] { return w.isMinimised(); }));
+    ASSERT_TRUE (waitUntil ([&w] { return w.isMinimised(); }));
 
     w.setBounds (w.getBounds().translated (9, 9));
     w.tick();
@@ -306,8 +292,8 @@ TEST_F (StageWindowOnScreen, CloseButtonHidesTheWindowThenDeletesItFromTheMessag
     windowManager.close (window());
 
     // Hidden first, still held, button still on; then gone.
-    ASSERT_TRUE (waitFor ([&] { return first == nullptr || ! first->isVisible(); }));
-    EXPECT_TRUE (waitFor ([&] { return opener->stageWindow == nullptr; }));
+    ASSERT_TRUE (waitUntil ([&] { return first == nullptr || ! first->isVisible(); }));
+    EXPECT_TRUE (waitUntil ([&] { return opener->stageWindow == nullptr; }));
     EXPECT_EQ (first, nullptr);
     EXPECT_FALSE (opener->buttonOn);
     EXPECT_FALSE (processor->stageViewOpen.load());
@@ -324,7 +310,7 @@ TEST_F (StageWindowOnScreen, CloseButtonThenTheEditorDeletedDoesNothing)
     editorWindow.reset();
     opener.reset();
     EXPECT_FALSE (processor->stageViewOpen.load());
-    uitest::pumpMessages (100);
+    deliverMessages();
 }
 
 TEST_F (StageWindowOnScreen, ALateCloseCallLeavesANewerWindowAlone)
@@ -335,7 +321,7 @@ TEST_F (StageWindowOnScreen, ALateCloseCallLeavesANewerWindowAlone)
     // STAGE pressed twice while the close was pending: off, then on again.
     opener->setOpen (false);
     opener->setOpen (true);
-    uitest::pumpMessages (100);
+    deliverMessages();
 
     ASSERT_NE (opener->stageWindow, nullptr);
     EXPECT_TRUE (window().isVisible());

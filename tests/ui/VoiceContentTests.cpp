@@ -194,7 +194,7 @@ TEST (VoiceContent, BypassFollowsTheParameterBothWays)
     EXPECT_FALSE (bypass.getToggleState());
 
     parameter->setValueNotifyingHost (1.0f);
-    uitest::pumpMessages (50);   // the attachment hears of a change on the message loop
+    deliverMessages();   // the attachment hears of a change on the message loop
     EXPECT_TRUE (bypass.getToggleState());
 
     uitest::SyntheticMouse (bypass).click();
@@ -212,7 +212,7 @@ TEST (VoiceContent, DestroyingTheEditorClearsEditorOpen)
     EXPECT_TRUE (opened.processor->editorOpen.load());
 
     opened.content().getStageButton().triggerClick();
-    uitest::pumpMessages (20);
+    deliverMessages();
     EXPECT_TRUE (opened.content().isStageViewOpen());
     opened.content().setView (VoiceContent::View::slim);
 

@@ -41,7 +41,7 @@ TEST (VoiceEditorPicture, SlimViewAndAPopUpWithAVoiceRunning)
     // The readout's texts follow every quarter of a second on the clock, which runs slower than
     // the voice: it plays on until they show it.
     voicetest::playVoice (opened, 3.0);
-    EXPECT_TRUE (voicetest::waitFor ([&]
+    EXPECT_TRUE (waitUntil ([&]
     {
         voicetest::playVoice (opened, 0.2);
         return content.getSlimStrip().readout.shortTermText != "--.-";

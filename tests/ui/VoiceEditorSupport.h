@@ -31,34 +31,11 @@ struct Opened
     ~Opened() { editor.reset(); }
 };
 
-// Lets the desktop's animator finish every panel move (140 ms), within a bound.
-inline bool settle (int timeoutMs = 3000)
+// Lets the desktop's animator finish every panel move (140 ms); whether it did.
+inline bool settle()
 {
     auto& animator = juce::Desktop::getInstance().getAnimator();
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (animator.isAnimating() && juce::Time::getMillisecondCounter() < end)
-        uitest::pumpMessages (20);
-
-    return ! animator.isAnimating();
-}
-
-// Runs the message loop until the condition holds; whether it does. The limit only ends a wait for
-// something that never comes.
-template <typename Condition>
-bool waitFor (Condition&& condition, int limitMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return condition();
-
-        uitest::pumpMessages (1);
-    }
-
-    return true;
+    return waitUntil ([&animator] { return ! animator.isAnimating(); });
 }
 
 // Plays a voice through the whole chain, ticking the editor every 33 ms of audio as its timer

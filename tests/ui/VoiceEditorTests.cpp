@@ -193,7 +193,7 @@ TEST (VoiceEditor, ViewsKeepTheirOwnZoomAndTheViewIsRemembered)
     content.setZoom (0.6);
 
     content.getSlimButton().triggerClick();
-    uitest::pumpMessages (20);
+    deliverMessages();
     ASSERT_EQ (content.getView(), VoiceContent::View::slim);
     EXPECT_EQ (content.getBounds(), juce::Rectangle<int> (0, 0, 1420, 150));
     EXPECT_EQ (stored ("slimView.Tarvik"), "1");
@@ -207,7 +207,7 @@ TEST (VoiceEditor, ViewsKeepTheirOwnZoomAndTheViewIsRemembered)
     EXPECT_EQ (stored ("zoom.Tarvik"), "0.6");
 
     content.getFullButton().triggerClick();
-    uitest::pumpMessages (20);
+    deliverMessages();
     ASSERT_EQ (content.getView(), VoiceContent::View::full);
     EXPECT_EQ (stored ("slimView.Tarvik"), "0");
     EXPECT_EQ (opened.editor->getWidth(), juce::roundToInt (1488 * 0.6));
@@ -257,7 +257,7 @@ TEST (VoiceEditor, AStoredSlimViewOpensWithoutBeingWritten)
     // Clicking SLIM in the slim view changes nothing.
     const auto before = opened.editor->getBounds();
     opened.content().getSlimButton().triggerClick();
-    uitest::pumpMessages (20);
+    deliverMessages();
     EXPECT_EQ (opened.editor->getBounds(), before);
     EXPECT_EQ (stored ("slimView.Tarvik"), "1.0");
 }

@@ -3,16 +3,11 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include <X11/Xlib.h>
+
 #if defined(__GNUG__)
  #include <cxxabi.h>
 #endif
-
-// JUCE's own message pump: runDispatchLoopUntil() is compiled out, because modal loops are off
-// for the whole project.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace uitest
 {
@@ -213,13 +208,28 @@ juce::String describeTree (const juce::Component& root)
     return out;
 }
 
-void pumpMessages (int milliseconds)
+namespace
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+// The harness's own connection to the test's X server, to ask it what it shows. Never closed: the
+// server goes with the program.
+Display* serverConnection()
+{
+    static Display* const connection = XOpenDisplay (nullptr);
+    return connection;
+}
+} // namespace
 
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+bool isViewable (const juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    auto* connection = serverConnection();
+
+    if (peer == nullptr || connection == nullptr)
+        return false;
+
+    XWindowAttributes attributes {};
+    return XGetWindowAttributes (connection, (::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), &attributes) != 0
+        && attributes.map_state == IsViewable;
 }
 
 DesktopWindow::DesktopWindow (juce::Component& c, juce::Rectangle<int> screenBounds, int styleFlags)
@@ -229,13 +239,9 @@ DesktopWindow::DesktopWindow (juce::Component& c, juce::Rectangle<int> screenBou
     component.addToDesktop (styleFlags);
     component.setVisible (true);
 
-    // Mapping and the first expose arrive as X events.
-    const auto end = juce::Time::getMillisecondCounter() + 2000;
-
-    while (! component.isShowing() && juce::Time::getMillisecondCounter() < end)
-        pumpMessages (10);
-
-    pumpMessages (50);
+    EXPECT_TRUE (waitUntil ([this] { return isViewable (component); })) << "the window never showed";
+    // The server sent the window's mapping and first expose before it answered that it shows.
+    deliverMessages();
 }
 
 DesktopWindow::~DesktopWindow()
@@ -243,16 +249,17 @@ DesktopWindow::~DesktopWindow()
     component.removeFromDesktop();
 }
 
-bool canSendRealInput()
-{
-    static const bool available = std::getenv ("DISPLAY") != nullptr
-                               && juce::File ("/usr/bin/xdotool").existsAsFile();
-    return available;
-}
-
 bool xdotool (const juce::StringArray& arguments)
 {
-    juce::StringArray command { "/usr/bin/xdotool" };
+    const juce::File program ("/usr/bin/xdotool");
+
+    if (! program.existsAsFile())
+    {
+        ADD_FAILURE() << "real input needs xdotool (scripts/setup installs it)";
+        return false;
+    }
+
+    juce::StringArray command { program.getFullPathName() };
     command.addArray (arguments);
 
     juce::ChildProcess process;
@@ -260,18 +267,16 @@ bool xdotool (const juce::StringArray& arguments)
     if (! process.start (command, 0))
         return false;
 
-    process.waitForProcessToFinish (5000);
-    return process.getExitCode() == 0;
+    return process.waitForProcessToFinish (10000) && process.getExitCode() == 0;
 }
 
-RealInputLock::RealInputLock()
-    : lock ("tarvik-real-input-" + juce::String (std::getenv ("DISPLAY")).retainCharacters ("0123456789"))
+MouseEventCount::MouseEventCount (juce::Component& c) : component (c)
 {
-    lock.enter (-1);
+    component.addMouseListener (this, true);
 }
 
-RealInputLock::~RealInputLock()
+MouseEventCount::~MouseEventCount()
 {
-    lock.exit();
+    component.removeMouseListener (this);
 }
 } // namespace uitest

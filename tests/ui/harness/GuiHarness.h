@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/MessageLoop.h"
+
 #include <optional>
 #include <string>
 
 // What every user-interface test needs: a home folder of its own, a component rendered at a size,
 // flat fills probed with a tolerance, PNGs for a person to look at, a printable component tree,
-// and real X input where JUCE's synthetic events don't reach.
+// and real windows and real X input where JUCE's synthetic events don't reach. Every test program
+// with these runs on an X server of its own (support/OwnXServer.h), so windows and input of tests
+// run side by side never meet. Tests wait for what they check (support/MessageLoop.h).
 namespace uitest
 {
 // Points HOME at a new empty folder for its lifetime and puts the old value back afterwards.
@@ -59,11 +63,9 @@ juce::String describeTree (const juce::Component& root);
 // The property names the tree dump prints.
 const juce::StringArray& dumpedProperties();
 
-// Runs the message loop for a while, so posted calls, timers and window events happen.
-void pumpMessages (int milliseconds);
-
-// Shows a component in a desktop window of its own for the object's lifetime (needs an X
-// display: the tests run under xvfb-run) and waits until the window server has mapped it.
+// Shows a component in a desktop window of its own for the object's lifetime, on the test
+// program's own X server, and waits until the server shows the window and the message loop has
+// taken in what that brought (mapping, first expose).
 class DesktopWindow
 {
 public:
@@ -79,23 +81,30 @@ private:
     JUCE_DECLARE_NON_COPYABLE (DesktopWindow)
 };
 
-// Whether an X display and the xdotool program are there for real input.
-bool canSendRealInput();
+// Whether the X server shows the component's window (mapped, with every ancestor mapped).
+bool isViewable (const juce::Component& component);
 
-// Runs xdotool with the arguments against the test's display; true when it succeeded.
+// Runs xdotool with the arguments against the test's own X server; true when it succeeded. When
+// xdotool returns, the server has taken the input; the window's events are on their way to it.
 bool xdotool (const juce::StringArray& arguments);
 
-// Held by a test for as long as it moves the real pointer or holds buttons down: CTest runs tests
-// in parallel against one X server, and presses must not reach another test.
-class RealInputLock
+// Counts the mouse events that reach a component or any of its children, so that a test can wait
+// until its real input has arrived before it checks what the input did, or did not do.
+class MouseEventCount : private juce::MouseListener
 {
 public:
-    RealInputLock();
-    ~RealInputLock();
+    explicit MouseEventCount (juce::Component& component);
+    ~MouseEventCount() override;
+
+    int downs = 0, ups = 0, moves = 0;
 
 private:
-    juce::InterProcessLock lock;
+    void mouseDown (const juce::MouseEvent&) override { ++downs; }
+    void mouseUp (const juce::MouseEvent&) override { ++ups; }
+    void mouseMove (const juce::MouseEvent&) override { ++moves; }
 
-    JUCE_DECLARE_NON_COPYABLE (RealInputLock)
+    juce::Component& component;
+
+    JUCE_DECLARE_NON_COPYABLE (MouseEventCount)
 };
 } // namespace uitest

@@ -2,7 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include "support/DesktopAtoms.h"
+#include "support/OwnXServer.h"
 
 namespace
 {
@@ -16,13 +16,17 @@ class HomePerTest : public ::testing::EmptyTestEventListener
 };
 } // namespace
 
-// The user-interface tests run on the message thread, under an X server (xvfb-run) for the
-// window-level ones.
+// The user-interface tests run on the message thread, on an X server of the program's own.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append (new HomePerTest);
-    DesktopAtoms atoms;
+
+    std::optional<OwnXServer> server;
+
+    if (! startOwnXServer (server))
+        return 1;
+
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return RUN_ALL_TESTS();
 }
