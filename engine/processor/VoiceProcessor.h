@@ -27,9 +27,17 @@
 #include <utility>
 #include <vector>
 
+// What holds the message thread while a processor is taken down on another thread. The first base
+// of the processor, so that it goes last: the hold lasts until every member and base is gone.
+struct MessageThreadHold
+{
+    std::optional<juce::MessageManagerLock> messageThreadHeld;
+};
+
 // The one audio processor of every deliverable: the whole voice chain, its parameters, state,
 // programs, stage order and the meters and sample rings the editors read.
-class VoiceProcessor : public juce::AudioProcessor,
+class VoiceProcessor : private MessageThreadHold,
+                       public juce::AudioProcessor,
                        public juce::AudioProcessorValueTreeState::Listener,
                        public juce::AsyncUpdater,
                        private juce::Timer

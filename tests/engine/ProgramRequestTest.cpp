@@ -288,3 +288,59 @@ TEST (ProgramRequest, ProgramsChosenWhileAudioRunsAllArrive)
     running = false;
     audio.join();
 }
+
+// The message thread also works for the processor on its own: the state's timer writes changed
+// parameters into it, every 20 ms while they change, and whoever listens to the state hears of
+// them there. A host may destroy the processor on a thread of its own while that message thread is
+// busy with something else, the timer's turn then due: the turn must not run while the processor
+// is being taken down. Run under AddressSanitizer.
+TEST (ProgramRequest, DestroyedOnAHostThreadWhileTheStatesTimerIsDue)
+{
+    // A listener that takes its time, as an editor redrawing on each change may.
+    struct StateListener : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
+        {
+            ++heard;
+
+            if (slow)
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+
+        std::atomic<int> heard { 0 };
+        bool slow = false;
+    };
+
+    juce::Random random (12);
+
+    for (int round = 0; round < 5; ++round)
+    {
+        StateListener listener;
+        auto processor = makeProcessor();
+        const auto changeEveryParameter = [&]
+        {
+            for (auto* parameter : processor->getParameters())
+                parameter->setValueNotifyingHost (random.nextFloat());
+        };
+
+        // Once the timer has written what changed, it turns every 20 ms.
+        processor->apvts.state.addListener (&listener);
+        changeEveryParameter();
+        ASSERT_TRUE (pumpUntil ([&] { return listener.heard > 0; }));
+        listener.slow = true;
+
+        std::atomic<bool> done { false };
+
+        std::thread host ([&]
+        {
+            changeEveryParameter();
+            // The message thread is busy for longer than the timer's interval.
+            juce::MessageManager::callAsync ([] { std::this_thread::sleep_for (std::chrono::milliseconds (50)); });
+            processor.reset();
+            done = true;
+        });
+
+        EXPECT_TRUE (pumpUntil ([&] { return done.load(); }, 5000));
+        host.join();
+    }
+}
