@@ -332,6 +332,15 @@ TEST_P (HostedPlugin, AProgramChangeChangesTheParametersTheHostSees)
     juce::MidiBuffer midi;
     int changes = 0;
 
+    // A prepared LV2 plug-in tells JUCE's LV2 host every value with its first block. Until then that
+    // host holds the defaults as its description writes them, short of the last digits, so a first
+    // program leaving a value as it was would still move it there.
+    for (int i = 0; i < 2; ++i)
+    {
+        block.clear();
+        instance->processBlock (block, midi);
+    }
+
     for (const auto hostProgram : sequence)
     {
         const auto program = programs[(size_t) hostProgram];
