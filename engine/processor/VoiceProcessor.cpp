@@ -152,11 +152,18 @@ void VoiceProcessor::setCurrentProgram (int index)
 {
     index = juce::jlimit (0, presets.size(), index);
 
-    if (! onMessageThread())
+    if (! onMessageThread() && ! loadsProgramsOnTheHostsThread())
     {
         requestedProgram = index;
         return;
     }
+
+    // Editors and the state's timer read the state on the message thread: it waits while another
+    // thread changes the state.
+    std::optional<juce::MessageManagerLock> heldForTheLoad;
+
+    if (! onMessageThread())
+        heldForTheLoad.emplace();
 
     // A program chosen here supersedes one still waiting.
     requestedProgram = -1;
