@@ -414,6 +414,17 @@ TEST_P (HostedJourney, AControlReachesTheHostAsOneGestureAndAHostsProgramShowsIn
 
         for (size_t i = 0; i < hosted.size(); ++i)
             EXPECT_TRUE (hosted[i] == target || otherAfter[i] == otherBefore[i]) << hosted[i]->getName (64) << " moved";
+
+        // The preset bar tells the program has been changed, as the same build's bar does with the
+        // same value.
+        auto* changedInProcess = reference.apvts.getParameter (journey.parameterId);
+        ASSERT_NE (changedInProcess, nullptr);
+        changedInProcess->setValueNotifyingHost (changedInProcess->convertTo0to1 (endPlain));
+        layout.getPresetBar().refreshName (false);
+        ASSERT_TRUE (nameButton->text.endsWith (" *")) << nameButton->text;
+        const auto changedShown = layout.createComponentSnapshot (nameArea, true, 1.0f);
+        EXPECT_TRUE (waitFor ([&] { return samePixels (picture.grab (nameArea), changedShown); }))
+            << "the preset bar does not show \"" << nameButton->text << "\"";
     }
 
     writePicture (picture.take(), juce::String ("Journey.") + deliverable().label + "." + nameOf (format()));
