@@ -1,6 +1,6 @@
 #include "components/LoudnessStrip.h"
 #include "components/StagePanel.h"
-#include "hosting/HostSupport.h"
+#include "hosting/HostedValues.h"
 #include "hosting/HostedWindow.h"
 #include "kit/ChoiceButtons.h"
 #include "panels/LimiterPanel.h"
@@ -200,7 +200,7 @@ PresetBar::NameButton* presetNameOf (PartContent& content)
     return nullptr;
 }
 
-class HostedJourney : public HostedPluginTest
+class HostedJourney : public HostedValuesTest
 {
 protected:
     FreshHome home;
