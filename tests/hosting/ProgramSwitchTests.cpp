@@ -1,4 +1,4 @@
-#include "hosting/HostSupport.h"
+#include "hosting/HostedValues.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -42,7 +42,7 @@ bool waitFor (Condition&& condition, int milliseconds)
     return true;
 }
 
-class HostedPrograms : public HostedPluginTest
+class HostedPrograms : public HostedValuesTest
 {
 };
 
@@ -184,6 +184,11 @@ TEST_P (HostedPrograms, EveryListEntrySelectsTheOptionItsLabelNames)
     VoiceProcessor reference { deliverable().build };
     const AudioThread audio (*instance, blockSize);
     auto lists = 0;
+
+    // After being prepared, an LV2 plug-in tells JUCE's LV2 host every value with its first block,
+    // and that host takes a value its plug-in reports over one it has yet to send: a choice made
+    // before that block could be undone by the report. The choices wait for the first blocks.
+    ASSERT_TRUE (waitFor ([&audio] { return audio.blocksRun() >= 2; }, 10000));
 
     for (auto* hosted : ownParameters (reference))
     {
