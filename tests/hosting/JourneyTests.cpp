@@ -277,12 +277,18 @@ TEST_P (HostedJourney, AControlReachesTheHostAsOneGestureAndAHostsProgramShowsIn
     // JUCE's LV2 host frames the plug-in's window twice over (XEmbed within XEmbed), and the inner
     // frame learns the window's size only from configure events; those sent before it asked for
     // them are lost, and the frame stays 1 x 1. A resize has the host give the plug-in its size
-    // again, which the frame then hears.
-    if (format() == Format::lv2)
+    // again, which the frame then hears; on a loaded machine the frame may ask later still, so the
+    // size is given again while the window shows nothing of the plug-in.
+    const auto giveTheSizeAgain = [&]
     {
-        editor->setSize (width, PartContent::naturalHeight + 1);
-        editor->setSize (width, PartContent::naturalHeight);
-    }
+        if (format() == Format::lv2)
+        {
+            editor->setSize (width, PartContent::naturalHeight + 1);
+            editor->setSize (width, PartContent::naturalHeight);
+        }
+    };
+
+    giveTheSizeAgain();
 
     // The editor's layout, from a content of the same build in the same program at the same size
     // (the plug-in opens at 100 % in a fresh home).
@@ -310,8 +316,25 @@ TEST_P (HostedJourney, AControlReachesTheHostAsOneGestureAndAHostsProgramShowsIn
     ASSERT_FALSE (samePixels (defaultShown, programShown));
 
     // The plug-in's window maps and paints in its own time; it opens on the program.
-    EXPECT_TRUE (waitFor ([&] { return samePixels (picture.grab (nameArea), programShown); }))
-        << "the editor never showed the program in its preset bar";
+    int looks = 0;
+    const auto opened = waitFor ([&]
+    {
+        if (samePixels (picture.grab (nameArea), programShown))
+            return true;
+
+        if (++looks % 100 == 0)
+            giveTheSizeAgain();
+
+        return false;
+    });
+
+    if (! opened)
+    {
+        ADD_FAILURE() << "the editor never showed the program in its preset bar";
+        writePicture (picture.take(), juce::String ("Journey.") + deliverable().label + "." + nameOf (format()) + ".unopened");
+        closeEditor (editor);
+        return;
+    }
 
     // The host chooses "Default", then the program again: each shows on the bar's next refresh.
     choose (hostDefault, reference.getProgramName (0));
