@@ -39,11 +39,10 @@ VoiceProcessor::VoiceProcessor (const BuildConstants& buildConstants)
 
 VoiceProcessor::~VoiceProcessor()
 {
-    // A host may destroy its plug-in on a thread of its own while the message thread is in the timer
-    // or the async update: holding the message manager waits for that callback and keeps the next
-    // one from starting.
-    std::optional<juce::MessageManagerLock> messageThreadHeld;
-
+    // A host may destroy its plug-in on a thread of its own while the message thread is in one of
+    // its timers (the program poll, the state's flush of changed parameters) or the async update:
+    // holding the message thread waits for that callback and keeps the next one from starting until
+    // the last member is gone (the hold is released by the first base, destroyed last).
     if (! onMessageThread() && ! juce::MessageManager::getInstanceWithoutCreating()->currentThreadHasLockedMessageManager())
         messageThreadHeld.emplace();
 
@@ -153,11 +152,18 @@ void VoiceProcessor::setCurrentProgram (int index)
 {
     index = juce::jlimit (0, presets.size(), index);
 
-    if (! onMessageThread())
+    if (! onMessageThread() && ! loadsProgramsOnTheHostsThread())
     {
         requestedProgram = index;
         return;
     }
+
+    // Editors and the state's timer read the state on the message thread: it waits while another
+    // thread changes the state.
+    std::optional<juce::MessageManagerLock> heldForTheLoad;
+
+    if (! onMessageThread())
+        heldForTheLoad.emplace();
 
     // A program chosen here supersedes one still waiting.
     requestedProgram = -1;

@@ -27,9 +27,17 @@
 #include <utility>
 #include <vector>
 
+// What holds the message thread while a processor is taken down on another thread. The first base
+// of the processor, so that it goes last: the hold lasts until every member and base is gone.
+struct MessageThreadHold
+{
+    std::optional<juce::MessageManagerLock> messageThreadHeld;
+};
+
 // The one audio processor of every deliverable: the whole voice chain, its parameters, state,
 // programs, stage order and the meters and sample rings the editors read.
-class VoiceProcessor : public juce::AudioProcessor,
+class VoiceProcessor : private MessageThreadHold,
+                       public juce::AudioProcessor,
                        public juce::AudioProcessorValueTreeState::Listener,
                        public juce::AsyncUpdater,
                        private juce::Timer
@@ -292,7 +300,7 @@ private:
     // Hosts change programs from their own threads (a VST3 host through its program parameter, an LV2
     // host by restoring a preset), the audio thread among them. The request waits in an atomic and
     // the message thread loads it, so parameter changes and the program-change notice reach the host
-    // the way its own edits do, in order.
+    // the way its own edits do, in order; an LV2 host's is loaded in its own call (below).
     void timerCallback() override;
     void loadProgram (int index);
     // Each parameter a program sets (the others take their defaults), with its normalised value.
@@ -310,6 +318,13 @@ private:
     // host thread kept apart from preparing and restoring, so a call left for later could reach it
     // deleted.
     bool hostLearnsValuesFromChanges() const noexcept { return wrapperType == wrapperType_LV2; }
+    // JUCE's LV2 wrapper chooses a program only within the host's restore of a state, which LV2
+    // keeps apart from the audio thread and from the instance's destruction. The program is loaded
+    // there, as a restored state is, so that the wrapper hears the new values on that thread: heard
+    // later from the message thread, a notice could reach the wrapper's parameter listener while the
+    // host deletes the instance on its own thread (the wrapper drops that listener before the
+    // processor, whose destructor is too late to hold the message thread back).
+    bool loadsProgramsOnTheHostsThread() const noexcept { return wrapperType == wrapperType_LV2; }
     void announceParameterValues();
     // The program in use as the message thread last saw it, for hosts asking from elsewhere.
     std::atomic<int> loadedProgram { 0 };

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -266,4 +268,198 @@ TEST (ProgramRequest, ProgramsChosenWhileAudioRunsAllArrive)
 
     running = false;
     audio.join();
+}
+
+// The message thread also works for the processor on its own: the state's timer writes changed
+// parameters into it, every 20 ms while they change, and whoever listens to the state hears of
+// them there. A host may destroy the processor on a thread of its own while that message thread is
+// busy with something else, the timer's turn then due: the turn must not run while the processor
+// is being taken down. Run under AddressSanitizer.
+TEST (ProgramRequest, DestroyedOnAHostThreadWhileTheStatesTimerIsDue)
+{
+    // A listener that takes its time, as an editor redrawing on each change may.
+    struct StateListener : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
+        {
+            ++heard;
+
+            if (slow)
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+
+        std::atomic<int> heard { 0 };
+        bool slow = false;
+    };
+
+    juce::Random random (12);
+
+    for (int round = 0; round < 5; ++round)
+    {
+        StateListener listener;
+        auto processor = makeProcessor();
+        const auto changeEveryParameter = [&]
+        {
+            for (auto* parameter : processor->getParameters())
+                parameter->setValueNotifyingHost (random.nextFloat());
+        };
+
+        // Once the timer has written what changed, it turns every 20 ms.
+        processor->apvts.state.addListener (&listener);
+        changeEveryParameter();
+        ASSERT_TRUE (pumpUntil ([&] { return listener.heard > 0; }));
+        listener.slow = true;
+
+        std::atomic<bool> done { false };
+
+        std::thread host ([&]
+        {
+            changeEveryParameter();
+            // The message thread is busy for longer than the timer's interval.
+            juce::MessageManager::callAsync ([] { std::this_thread::sleep_for (std::chrono::milliseconds (50)); });
+            processor.reset();
+            done = true;
+        });
+
+        EXPECT_TRUE (pumpUntil ([&] { return done.load(); }, 5000));
+        host.join();
+    }
+}
+
+namespace
+{
+// A processor as JUCE's LV2 wrapper makes it.
+std::unique_ptr<VoiceProcessor> makeLv2Processor (const BuildConstants& build)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    auto processor = makeProcessor (build);
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+
+// Runs the function on a host thread of its own while this, the message thread, keeps turning.
+template <typename Function>
+void onHostThreadWhileMessagesRun (Function&& function)
+{
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        function();
+        done = true;
+    });
+
+    EXPECT_TRUE (pumpUntil ([&] { return done.load(); }, 10000));
+    host.join();
+}
+} // namespace
+
+// An LV2 host chooses a program by restoring a preset, on a thread that LV2 keeps apart from the
+// audio and from the instance's destruction; JUCE's wrapper drops its parameter listener while
+// destroying the instance, before the processor goes. The program is loaded within the host's
+// call, and the wrapper hears every value there: nothing is left for the message thread to tell
+// it later. What the editors read from the state changes only while the message thread is held.
+TEST (ProgramRequest, AnLv2HostsChoiceIsLoadedAndHeardWithinItsCall)
+{
+    struct Wrapper : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+        {
+            (hostCallOver ? afterTheCall : withinTheCall) += 1;
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        std::atomic<bool> hostCallOver { false };
+        std::atomic<int> withinTheCall { 0 }, afterTheCall { 0 };
+    };
+
+    struct Editor : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override
+        {
+            if (property.toString() == "presetName")
+                heldMessageThread = juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager();
+        }
+
+        std::optional<bool> heldMessageThread;
+    };
+
+    auto processor = makeLv2Processor (eqPlugin());
+    Wrapper wrapper;
+    Editor editor;
+    processor->addListener (&wrapper);
+    processor->apvts.state.addListener (&editor);
+
+    constexpr int program = 4;
+    const auto expected = valuesOfProgram (eqPlugin(), program);
+    ASSERT_NE (valuesOf (*processor), expected);
+
+    onHostThreadWhileMessagesRun ([&]
+    {
+        processor->setCurrentProgram (program);
+        wrapper.hostCallOver = true;
+    });
+
+    EXPECT_EQ (processor->pendingProgram(), -1);
+    EXPECT_EQ (valuesOf (*processor), expected);
+    EXPECT_EQ (processor->getCurrentProgram(), program);
+    EXPECT_EQ ((int) processor->apvts.state.getProperty ("preset"), program);
+    // Every value, changed by the program or not, for a host that knows none until told.
+    EXPECT_GE (wrapper.withinTheCall.load(), (int) processor->getParameters().size());
+    EXPECT_EQ (wrapper.afterTheCall.load(), 0);
+    ASSERT_TRUE (editor.heldMessageThread.has_value());
+    EXPECT_TRUE (*editor.heldMessageThread);
+
+    processor->apvts.state.removeListener (&editor);
+    processor->removeListener (&wrapper);
+}
+
+// JUCE's LV2 wrapper as the host destroys it: its listener dropped on the host's thread straight
+// after a program was chosen, then the processor. The message thread must not be inside that
+// listener then (in the wrapper, it would be running on freed memory). The listener takes its
+// time, as the window for that is otherwise narrow. Run under AddressSanitizer too.
+TEST (ProgramRequest, AnLv2WrapperDroppingItsListenerAfterAChoiceFindsItIdle)
+{
+    struct Wrapper : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+        {
+            ++inside;
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+            --inside;
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        std::atomic<int> inside { 0 };
+    };
+
+    juce::Random random (13);
+
+    for (int round = 0; round < 30; ++round)
+    {
+        auto processor = makeLv2Processor (eqPlugin());
+        auto wrapper = std::make_unique<Wrapper>();
+        processor->addListener (wrapper.get());
+        const auto program = 1 + round % 20;
+        const auto waitMs = random.nextInt (30);
+        int insideWhenDropped = 0;
+
+        onHostThreadWhileMessagesRun ([&]
+        {
+            processor->setCurrentProgram (program);
+            std::this_thread::sleep_for (std::chrono::milliseconds (waitMs));
+            processor->removeListener (wrapper.get());
+            insideWhenDropped = wrapper->inside.load();
+
+            // Only so that a failure here is reported rather than crashing.
+            while (wrapper->inside.load() > 0)
+                std::this_thread::yield();
+
+            wrapper.reset();
+            processor.reset();
+        });
+
+        EXPECT_EQ (insideWhenDropped, 0) << "round " << round << ", program " << program << ", " << waitMs << " ms";
+    }
 }

@@ -1,16 +1,9 @@
 #include "hosting/HostSupport.h"
+#include "hosting/HostedWindow.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/Xcomposite.h>
-
-#include <cstdlib>
-#include <optional>
-#include <string>
 
 // Each plug-in's own editor as a host opens it: created through the host's editor call, at the
 // plug-in's size, drawn in a real window (a picture of the screen is written for a person to look
@@ -18,109 +11,6 @@
 namespace
 {
 using namespace HostSupport;
-
-// The plug-ins store their zoom under the user's home: each test gets a fresh one, so every editor
-// opens at 100 % and nothing is left in the real home.
-class FreshHome
-{
-public:
-    FreshHome()
-    {
-        if (const auto* home = std::getenv ("HOME"))
-            previous = home;
-
-        folder = juce::File::createTempFile ("home");
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~FreshHome()
-    {
-        if (previous)
-            ::setenv ("HOME", previous->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
-
-        folder.deleteRecursively();
-    }
-
-private:
-    std::optional<std::string> previous;
-    juce::File folder;
-};
-
-// What the window and its children draw, kept by the X server off the screen (the window is
-// redirected before it is shown), so that nothing on the screen, such as a pop-up, can cover it.
-class WindowPicture
-{
-public:
-    explicit WindowPicture (juce::Component& c) : component (c)
-    {
-        display = XOpenDisplay (nullptr);
-
-        if (display != nullptr)
-        {
-            XCompositeRedirectWindow (display, window(), CompositeRedirectAutomatic);
-            XSync (display, False);
-        }
-    }
-
-    ~WindowPicture()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-
-    juce::Image take() const
-    {
-        return grab (component.getLocalBounds());
-    }
-
-    // One pixel, without the cost of the whole picture; transparent black when there is none.
-    juce::Colour pixelAt (int x, int y) const
-    {
-        const auto image = grab ({ x, y, 1, 1 });
-        return image.isValid() ? image.getPixelAt (0, 0) : juce::Colour();
-    }
-
-private:
-    ::Window window() const { return (::Window) (juce::pointer_sized_uint) component.getWindowHandle(); }
-
-    juce::Image grab (juce::Rectangle<int> area) const
-    {
-        // The server has no picture of a window before it shows it.
-        XWindowAttributes attributes {};
-
-        if (display == nullptr || XGetWindowAttributes (display, window(), &attributes) == 0
-            || attributes.map_state != IsViewable)
-            return {};
-
-        juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
-        const auto pixmap = XCompositeNameWindowPixmap (display, window());
-
-        if (auto* grabbed = XGetImage (display, pixmap, area.getX(), area.getY(), (unsigned) area.getWidth(),
-                                       (unsigned) area.getHeight(), AllPlanes, ZPixmap))
-        {
-            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-
-            for (int y = 0; y < area.getHeight(); ++y)
-                for (int x = 0; x < area.getWidth(); ++x)
-                {
-                    const auto p = XGetPixel (grabbed, x, y);
-                    pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff),
-                                                               (juce::uint8) (p & 0xff)));
-                }
-
-            XDestroyImage (grabbed);
-        }
-
-        XFreePixmap (display, pixmap);
-        return image;
-    }
-
-    juce::Component& component;
-    Display* display = nullptr;
-};
 
 class HostedEditor : public HostedPluginTest
 {
@@ -194,15 +84,7 @@ TEST_P (HostedEditor, OpensItsOwnEditorAtItsSizeInAWindow)
 
     const auto picture = windowPicture.take();
     ASSERT_TRUE (picture.isValid());
-
-    const auto folder = juce::File (TARVIK_UI_TEST_OUTPUT);
-    folder.createDirectory();
-    juce::PNGImageFormat png;
-    juce::FileOutputStream out (folder.getChildFile (juce::String ("Host.") + deliverable().label + "."
-                                                     + nameOf (format()) + ".png"));
-    out.setPosition (0);
-    out.truncate();
-    ASSERT_TRUE (png.writeImageToStream (picture, out));
+    writePicture (picture, juce::String ("Host.") + deliverable().label + "." + nameOf (format()));
 
     closeEditor (editor);
 }

@@ -356,8 +356,9 @@ TEST_P (HostedPlugin, AProgramChangeChangesTheParametersTheHostSees)
         instance->setCurrentProgram (hostProgram);
         reference.setCurrentProgram (program);
 
-        // The plug-in loads the program on its own message thread. JUCE's LV2 wrapper then reports the
-        // changed parameters to its host in its next run; JUCE's VST3 host hears of them as they are set.
+        // The VST3 plug-in loads the program on its own message thread, and JUCE's VST3 host hears of
+        // the changed parameters as they are set; the LV2 plug-in loads it within the host's restore,
+        // and JUCE's LV2 wrapper reports them to its host in its next run.
         waitUntil ([&]
         {
             block.clear();
