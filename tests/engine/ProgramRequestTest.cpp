@@ -307,7 +307,7 @@ TEST (ProgramRequest, DestroyedOnAHostThreadWhileTheStatesTimerIsDue)
         // Once the timer has written what changed, it turns every 20 ms.
         processor->apvts.state.addListener (&listener);
         changeEveryParameter();
-        ASSERT_TRUE (pumpUntil ([&] { return listener.heard > 0; }));
+        ASSERT_TRUE (waitUntil ([&] { return listener.heard > 0; }));
         listener.slow = true;
 
         std::atomic<bool> done { false };
@@ -321,7 +321,7 @@ TEST (ProgramRequest, DestroyedOnAHostThreadWhileTheStatesTimerIsDue)
             done = true;
         });
 
-        EXPECT_TRUE (pumpUntil ([&] { return done.load(); }, 5000));
+        EXPECT_TRUE (waitUntil ([&] { return done.load(); }));
         host.join();
     }
 }
@@ -348,7 +348,7 @@ void onHostThreadWhileMessagesRun (Function&& function)
         done = true;
     });
 
-    EXPECT_TRUE (pumpUntil ([&] { return done.load(); }, 10000));
+    EXPECT_TRUE (waitUntil ([&] { return done.load(); }, 10000));
     host.join();
 }
 } // namespace
