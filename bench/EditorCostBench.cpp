@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 
@@ -104,8 +105,8 @@ double threadSeconds()
 // Frames of an editor with audio playing: a second of them to let the meters settle, then the
 // timed ones. Reusable for any editor whose content ticks: give it the top-level component, the
 // tick and the audio of a frame.
-void runFrames (benchmark::State& state, juce::AudioProcessor& processor, juce::Component& editor, std::function<void()> tick,
-                FrameAudio audio = editorTick)
+void runFrames (benchmark::State& state, const juce::String& name, juce::AudioProcessor& processor, juce::Component& editor,
+                std::function<void()> tick, FrameAudio audio = editorTick)
 {
     Playback playback (processor, audio);
     editor.setVisible (true);
@@ -133,6 +134,17 @@ void runFrames (benchmark::State& state, juce::AudioProcessor& processor, juce::
         pixels += frames.pixelsPainted();
     }
 
+    // The window as the last frame left it, to compare a change's pictures with those before it:
+    // TARVIK_BENCH_PICTURES names a folder. Two builds' pictures are of the same frame when each
+    // times one (--benchmark_min_time=0.001 does for the application's editors and the stage view).
+    if (const auto* folder = std::getenv ("TARVIK_BENCH_PICTURES"))
+    {
+        const auto file = juce::File (folder).getChildFile (juce::File::createLegalFileName (name) + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (frames.getPicture(), out);
+    }
+
     const auto frameCount = (double) juce::jmax ((benchmark::IterationCount) 1, state.iterations());
     state.counters["pixels"] = (double) pixels / frameCount;
     state.counters["core_percent"] = 100.0 * frameSeconds / frameCount / audio.seconds();
@@ -147,7 +159,7 @@ void pluginEditor (benchmark::State& state, const BuildConstants* build)
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     auto& content = dynamic_cast<PartEditor&> (*editor).getContent();
 
-    runFrames (state, processor, *editor, [&content] { content.tick (tickSeconds); });
+    runFrames (state, build->pluginName, processor, *editor, [&content] { content.tick (tickSeconds); });
 }
 
 // The application's editor in its full view at a zoom of 1, whatever the screen.
@@ -159,7 +171,7 @@ void mainEditor (benchmark::State& state)
     VoiceProcessor processor (Builds::application);
     ApplicationEditor application (processor);
 
-    runFrames (state, processor, *application.editor, [&application] { application.tick (tickSeconds); });
+    runFrames (state, "mainEditor", processor, *application.editor, [&application] { application.tick (tickSeconds); });
 }
 
 // The application's editor in its slim view (the strip) at a zoom of 1.
@@ -171,7 +183,7 @@ void slimView (benchmark::State& state)
     VoiceProcessor processor (Builds::application);
     ApplicationEditor application (processor, VoiceContent::View::slim);
 
-    runFrames (state, processor, *application.editor, [&application] { application.tick (tickSeconds); });
+    runFrames (state, "slimView", processor, *application.editor, [&application] { application.tick (tickSeconds); });
 }
 
 // The stage view at its default size, each frame its display-frame update and the paint of what
@@ -190,7 +202,7 @@ void stageView (benchmark::State& state)
     content.setSize (StageWindow::defaultWidth, StageWindow::defaultHeight);
     auto now = 1000.0;
 
-    runFrames (state, processor, content, [&] { content.frame (now += 1000.0 * displayFrame.seconds()); }, displayFrame);
+    runFrames (state, "stageView", processor, content, [&] { content.frame (now += 1000.0 * displayFrame.seconds()); }, displayFrame);
 }
 } // namespace
 

@@ -9,6 +9,43 @@ namespace
 // Masks are made as JUCE's own shadow makes its image: the default (native) image type.
 const int maskImageType = juce::NativeImageType().getTypeID();
 
+// The mask in a colour, from a column on, as premultiplied pixels that blend over what is there
+// exactly as JUCE's renderer lays the colour through the mask where the clip starts at that column
+// and runs to the mask's right: a full level lays the colour; the first pixel of a run of equal
+// levels (and the one the clip starts at) the colour times level / 256; the rest of the run the
+// colour times (level + 1) / 256.
+void colourIn (juce::Image& coloured, const juce::Image& mask, juce::PixelARGB colour, int firstColumn)
+{
+    if (coloured.getBounds() != mask.getBounds())
+        coloured = juce::Image (juce::Image::ARGB, mask.getWidth(), mask.getHeight(), false, juce::SoftwareImageType());
+
+    // The colour at each scale from 0 to 256.
+    const auto even = colour.getEvenBytes(), odd = colour.getOddBytes();
+    juce::uint32 scaled[257];
+
+    for (juce::uint32 scale = 0; scale <= 256; ++scale)
+        scaled[scale] = ((scale * odd) & 0xff00ff00u) | (((scale * even) >> 8) & 0x00ff00ffu);
+
+    const juce::Image::BitmapData from (mask, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (coloured, juce::Image::BitmapData::writeOnly);
+    const auto width = mask.getWidth(), stride = from.pixelStride;
+
+    for (int y = 0; y < mask.getHeight(); ++y)
+    {
+        const auto* levels = from.getLinePointer (y);
+        auto* out = reinterpret_cast<juce::uint32*> (to.getLinePointer (y));
+        auto previous = 0u;
+
+        for (int x = 0; x < width; ++x)
+        {
+            const auto level = (juce::uint32) levels[x * stride];
+            const auto scale = level >= 255u ? 256u : level == previous && x != firstColumn ? level + 1u : level;
+            previous = level;
+            out[x] = scaled[scale];
+        }
+    }
+}
+
 class Fnv1a
 {
 public:
@@ -131,10 +168,32 @@ void ShadowCache::draw (juce::Graphics& g, const juce::DropShadow& shadow, const
         if (entries.size() >= capacity)
             evictOlderHalf();
 
-        found = entries.emplace (key, Entry { std::move (mask), tick }).first;
+        found = entries.emplace (key, Entry { std::move (mask), tick, {}, 0, -1 }).first;
     }
 
     g.setColour (shadow.colour);
+
+    // Untransformed, the mask is drawn in its colour as an image, which costs a fraction of the
+    // fill through it, and gives the same pixels where the clip is one rectangle.
+    if (juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f))
+    {
+        auto& entry = found->second;
+        const auto colour = shadow.colour.getPixelARGB();
+        const auto firstColumn = juce::jmax (0, g.getClipBounds().getX() - area.getX());
+
+        if (! entry.coloured.isValid() || entry.colour != colour.getNativeARGB() || entry.firstColumn != firstColumn)
+        {
+            colourIn (entry.coloured, entry.image, colour, firstColumn);
+            entry.colour = colour.getNativeARGB();
+            entry.firstColumn = firstColumn;
+        }
+
+        g.setOpacity (1.0f);
+        g.drawImageAt (entry.coloured, area.getX(), area.getY());
+        g.setColour (shadow.colour);
+        return;
+    }
+
     g.drawImageAt (found->second.image, area.getX(), area.getY(), true);
 }
 

@@ -16,6 +16,10 @@ public:
     {
         juce::Image image; // single-channel, exactly the shadow's pixel area
         juce::uint32 lastUse = 0;
+        // The mask in the colour it was last drawn in, from the column the clip started at.
+        juce::Image coloured;
+        juce::uint32 colour = 0;
+        int firstColumn = -1;
     };
 
     // The key is already a hash.

@@ -323,6 +323,31 @@ void TraceCanvas::stroke (const Line& line, float thickness, juce::Colour colour
 
     const auto first = juce::jmax (clip.getX(), (int) std::floor (line.front().x - reach));
     const auto last = juce::jmin (clip.getRight(), (int) std::ceil (line.back().x + reach));
+
+    // The segments, each worked out once: where it starts, its run, the inverse of its length
+    // squared, its length, how far along the line it starts and the rows it can reach.
+    segments.resize (line.size() - 1);
+
+    for (size_t j = 0; j + 1 < line.size(); ++j)
+    {
+        auto& n = segments[j];
+        n.start = line[j];
+        n.delta = line[j + 1] - n.start;
+        const auto squared = n.delta.x * n.delta.x + n.delta.y * n.delta.y;
+        n.inverseSquared = squared > 0.0f ? 1.0f / squared : 0.0f;
+        n.length = std::sqrt (squared);
+        n.along = dashed ? lengths[j] : 0.0f;
+        n.low = juce::jmin (n.start.y, n.start.y + n.delta.y) - reach;
+        n.high = juce::jmax (n.start.y, n.start.y + n.delta.y) + reach;
+    }
+
+    // Per column, the nearest distance (squared) of each row's centre to the line and how far along
+    // the line that nearest point lies; worked out segment by segment, four rows at a time.
+    const auto rowsAtMost = (size_t) clip.getHeight() + lanes;
+    nearestRows.resize (rowsAtMost);
+    alongRows.resize (rowsAtMost);
+    const auto farAway = reach * reach;
+    const Floats centres { 0.5f, 1.5f, 2.5f, 3.5f };
     size_t segment = 0;
 
     for (int c = first; c < last; ++c)
@@ -332,46 +357,66 @@ void TraceCanvas::stroke (const Line& line, float thickness, juce::Colour colour
         while (segment + 2 < line.size() && line[segment + 1].x < cx - reach)
             ++segment;
 
-        // The segments near this column, each with the rows it can reach.
-        nearby.clear();
+        // The segments near this column, and the rows they can reach.
+        auto end = segment;
         auto top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
 
-        for (auto j = segment; j + 1 < line.size() && line[j].x <= cx + reach; ++j)
+        for (; end + 1 < line.size() && line[end].x <= cx + reach; ++end)
         {
-            const auto a = line[j], delta = line[j + 1] - a;
-            const auto squared = delta.x * delta.x + delta.y * delta.y;
-            const auto low = juce::jmin (a.y, a.y + delta.y) - reach, high = juce::jmax (a.y, a.y + delta.y) + reach;
-            nearby.push_back ({ a, delta, squared > 0.0f ? 1.0f / squared : 0.0f, std::sqrt (squared),
-                                dashed ? lengths[j] : 0.0f, low, high });
-            top = juce::jmin (top, low);
-            bottom = juce::jmax (bottom, high);
+            top = juce::jmin (top, segments[end].low);
+            bottom = juce::jmax (bottom, segments[end].high);
         }
 
         const auto rowFrom = juce::jmax (clip.getY(), (int) std::floor (top));
         const auto rowTo = juce::jmin (clip.getBottom(), (int) std::ceil (bottom));
 
+        if (rowTo <= rowFrom)
+            continue;
+
+        std::fill (nearestRows.begin(), nearestRows.begin() + (rowTo - rowFrom), farAway);
+
+        // Each segment in turn over the rows it can reach, keeping a row's nearest point: the same
+        // sums, in the same order, as one row at a time over every segment, so the same pixels.
+        for (auto j = segment; j < end; ++j)
+        {
+            // The segment's values in every lane, held apart from the rows' memory.
+            const auto& n = segments[j];
+            const auto startX = n.start.x, runX = n.delta.x;
+            const Floats startY = Floats {} + n.start.y, runY = Floats {} + n.delta.y, inverse = Floats {} + n.inverseSquared,
+                         length = Floats {} + n.length, along = Floats {} + n.along, low = Floats {} + n.low, high = Floats {} + n.high;
+            const auto acrossX = (cx - startX) * runX;
+
+            // A row or two either side of those it reaches; the test of each row below is exact.
+            const auto rowNear = [rowFrom, rowTo] (float y) { return (int) juce::jlimit ((float) rowFrom - 2.0f, (float) rowTo + 2.0f, y); };
+            const auto from = juce::jmax (rowFrom, rowNear (n.low) - 2), to = juce::jmin (rowTo, rowNear (n.high) + 2);
+            auto* nearestData = nearestRows.data() + (from - rowFrom);
+            auto* alongData = alongRows.data() + (from - rowFrom);
+
+            for (auto r = from; r < to; r += lanes, nearestData += lanes, alongData += lanes)
+            {
+                const auto centreY = (float) r + centres;
+                Floats nearest, alongNearest;
+                std::memcpy (&nearest, nearestData, sizeof (nearest));
+                std::memcpy (&alongNearest, alongData, sizeof (alongNearest));
+
+                auto t = (acrossX + (centreY - startY) * runY) * inverse;
+                t = t < 0.0f ? Floats {} : (1.0f < t ? Floats {} + 1.0f : t);
+                const auto dx = cx - (startX + runX * t), dy = centreY - (startY + runY * t);
+                const auto distance = dx * dx + dy * dy;
+                const auto closer = ! (centreY < low || centreY > high) && distance < nearest;
+                nearest = closer ? distance : nearest;
+                alongNearest = closer ? along + t * length : alongNearest;
+
+                std::memcpy (nearestData, &nearest, sizeof (nearest));
+                std::memcpy (alongData, &alongNearest, sizeof (alongNearest));
+            }
+        }
+
         for (auto r = rowFrom; r < rowTo; ++r)
         {
-            const juce::Point<float> centre { cx, (float) r + 0.5f };
-            auto nearest = reach * reach, along = 0.0f;
+            const auto nearest = nearestRows[(size_t) (r - rowFrom)];
 
-            for (const auto& n : nearby)
-            {
-                if (centre.y < n.low || centre.y > n.high)
-                    continue;
-
-                const auto t = juce::jlimit (0.0f, 1.0f, (centre - n.start).getDotProduct (n.delta) * n.inverseSquared);
-                const auto off = centre - (n.start + n.delta * t);
-                const auto distance = off.x * off.x + off.y * off.y;
-
-                if (distance < nearest)
-                {
-                    nearest = distance;
-                    along = n.along + t * n.length;
-                }
-            }
-
-            if (nearest >= reach * reach)
+            if (nearest >= farAway)
                 continue;
 
             auto coverage = juce::jlimit (0.0f, 1.0f, reach - std::sqrt (nearest));
@@ -379,6 +424,7 @@ void TraceCanvas::stroke (const Line& line, float thickness, juce::Colour colour
             if (dashed)
             {
                 // Within the dash, fading over half a pixel at each end.
+                const auto along = alongRows[(size_t) (r - rowFrom)];
                 const auto phase = along - period * std::floor (along / period);
                 const auto inDash = juce::jmax (juce::jmin (phase, dashOn - phase), phase - period);
                 coverage *= juce::jlimit (0.0f, 1.0f, inDash + 0.5f);

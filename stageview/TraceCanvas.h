@@ -42,12 +42,17 @@ private:
     std::vector<int> insideTop, insideBottom;
     std::vector<float> lengths;
 
-    // A segment of a stroked line near the column being drawn, with the rows it can reach.
-    struct Nearby
+    // A segment of a stroked line, with the rows it can reach.
+    struct Segment
     {
         juce::Point<float> start, delta;
         float inverseSquared, length, along, low, high;
     };
 
-    std::vector<Nearby> nearby;
+    std::vector<Segment> segments;
+
+    // A stroke's rows of one column at a time: how near each is to the line, and where along it.
+    static constexpr int lanes = 4;
+    using Floats = float __attribute__ ((vector_size (4 * sizeof (float))));
+    std::vector<float> nearestRows, alongRows;
 };

@@ -218,6 +218,7 @@ TEST_F (ShadowCacheTest, PixelsEqualJuceDropShadow)
         juce::Path path;
         juce::Rectangle<int> clip;
         juce::Point<int> origin;
+        float scale = 1.0f;
     };
 
     juce::Path glow;
@@ -231,6 +232,10 @@ TEST_F (ShadowCacheTest, PixelsEqualJuceDropShadow)
         { "clipped through the middle", juce::DropShadow (juce::Colours::white, 10, {}), stroked, { 0, 0, 62, 90 }, {} },
         { "clipped top and bottom", juce::DropShadow (juce::Colours::red, 16, {}), knobBody(), { 0, 35, 120, 14 }, {} },
         { "translated context", juce::DropShadow (juce::Colours::black, 5, { 1, 1 }), knobBody(), {}, { -13, 7 } },
+        // Where the clip starts inside the shadow, its first pixel there is laid as a run's first.
+        { "clipped from the left through the middle", juce::DropShadow (juce::Colour (0x9940C0FF), 10, {}), stroked, { 61, 0, 59, 90 }, {} },
+        { "half transparent, translated, clipped left and right", juce::DropShadow (juce::Colour (0x80FF8040), 12, {}), stroked, { 47, 0, 40, 90 }, { 3, -4 } },
+        { "scaled context", juce::DropShadow (juce::Colour (0xFF5DA8CD).withAlpha (0.6f), 6, {}), knobBody (20.0f, 15.0f, 20.0f), {}, {}, 1.5f },
     };
 
     for (const auto& c : cases)
@@ -240,6 +245,7 @@ TEST_F (ShadowCacheTest, PixelsEqualJuceDropShadow)
             auto image = blankCanvas();
             juce::Graphics g (image);
             g.setOrigin (c.origin);
+            g.addTransform (juce::AffineTransform::scale (c.scale));
 
             if (! c.clip.isEmpty())
                 g.reduceClipRegion (c.clip);
@@ -275,4 +281,48 @@ TEST_F (ShadowCacheTest, LastHolderFreesTheCache)
         EXPECT_EQ (cache.getReferenceCount(), 2);
     }
     EXPECT_EQ (cache.getReferenceCount(), 1);
+}
+
+// A clip of several rectangles side by side starts runs where the renderer's fill through the mask
+// would not: a glow there is off by at most one level in a channel, and only along those starts.
+TEST_F (ShadowCacheTest, AClipOfRectanglesSideBySideIsAtMostOneLevelOff)
+{
+    juce::Path glow;
+    glow.addCentredArc (60.0f, 45.0f, 25.0f, 25.0f, 0.0f, -2.2f, 0.7f, true);
+    juce::Path stroked;
+    juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (stroked, glow);
+    const juce::DropShadow shadow (juce::Colour (0xFF5DA8CD).withAlpha (0.6f), 10, {});
+
+    juce::RectangleList<int> clip;
+    clip.add ({ 0, 0, 50, 90 });
+    clip.add ({ 50, 20, 70, 50 });
+
+    const auto paint = [&] (auto&& drawShadow)
+    {
+        auto image = blankCanvas();
+        juce::Graphics g (image);
+        g.reduceClipRegion (clip);
+        drawShadow (g);
+        return image;
+    };
+
+    const auto reference = paint ([&] (juce::Graphics& g) { shadow.drawForPath (g, stroked); });
+    const auto cached = paint ([&] (juce::Graphics& g) { qvl::drawShadowForPath (g, shadow, stroked); });
+
+    auto largest = 0;
+
+    for (int y = 0; y < reference.getHeight(); ++y)
+    {
+        for (int x = 0; x < reference.getWidth(); ++x)
+        {
+            const auto a = reference.getPixelAt (x, y).getPixelARGB(), b = cached.getPixelAt (x, y).getPixelARGB();
+
+            for (const auto& [p, q] : { std::pair { a.getRed(), b.getRed() }, std::pair { a.getGreen(), b.getGreen() },
+                                        std::pair { a.getBlue(), b.getBlue() } })
+                largest = juce::jmax (largest, std::abs ((int) p - (int) q));
+        }
+    }
+
+    EXPECT_LE (largest, 1);
+    EXPECT_GT (uitest::countPixelsNotMatching (reference, reference.getBounds(), ground, 0), 100);
 }
