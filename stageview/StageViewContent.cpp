@@ -18,6 +18,8 @@ namespace colours = qvl::style::colours;
 
 // Layout: the margin, header, gaps, cards strip and level column, in pixels.
 constexpr int margin = 12, headerHeight = 22, soloWidth = 130, gap = 8, cardsHeight = 124, levelWidth = 112;
+// How far what moves over a card's plot or footer may reach beyond it: the dot's ring, a stroke's edge, a glyph's.
+constexpr int plotOverhang = 6, footerOverhang = 2;
 constexpr int numCards = 7;
 constexpr int deEsserStage = 0, eqStage = 3;
 // A band counts from one 0.1 dB step of its gain; stored steps land a hair either side of 0.1.
@@ -151,6 +153,22 @@ void StageViewContent::refreshCards()
     }
 }
 
+// The level column's geometry in its area: the scale's top, its height and the meters' left edge.
+struct LevelScale
+{
+    float y0, span, xR;
+
+    explicit LevelScale (juce::Rectangle<float> area)
+    {
+        const auto inner = area.reduced (8.0f, 6.0f);
+        y0 = inner.getY() + 14.0f + 10.0f;
+        span = juce::jmax (0.0f, inner.getBottom() - 18.0f - y0);
+        xR = inner.getX() + 24.0f;
+    }
+
+    float y (float v) const { return y0 + (scaleRange - onScale (v)) * span / scaleRange; }
+};
+
 bool StageViewContent::frame (double nowMs)
 {
     // Display frames may come from a timer: only this view's own time differences count.
@@ -174,9 +192,34 @@ bool StageViewContent::frame (double nowMs)
     std::swap (framesShown, lastShown);
     graph.repaint();
 
-    for (const auto& area : { levelArea, cardsArea })
-        if (const auto clipped = area.getIntersection (getLocalBounds()); ! clipped.isEmpty())
+    // The level column's scale and title stay: what moves lies right of the scale's numbers, from
+    // the marks' highest labels down to the hold's readout.
+    {
+        const LevelScale scale (levelArea.toFloat());
+        const auto moving = juce::Rectangle<float>::leftTopRightBottom (scale.xR - 6.0f, scale.y0 - 8.0f, (float) levelArea.getRight(),
+                                                                         scale.y0 + scale.span + 18.0f);
+
+        if (const auto clipped = moving.getSmallestIntegerContainer().getIntersection (levelArea).getIntersection (getLocalBounds());
+            ! clipped.isEmpty())
             repaint (clipped);
+    }
+
+    // A card whose still part is as it was redraws only what moves over it: its plot, with room
+    // for the dot's ring and the strokes' edges, and its footer.
+    for (size_t i = 0; i < (size_t) numCards; ++i)
+    {
+        const auto key = stillKey (i);
+        const auto card = cardAreas[i];
+        const auto moving = key != framedStillKeys[i]
+                                ? card
+                                : plotArea (card.toFloat()).getSmallestIntegerContainer().expanded (plotOverhang)
+                                      .getUnion (rows (card.toFloat()).footer.getSmallestIntegerContainer().expanded (footerOverhang))
+                                      .getIntersection (card);
+        framedStillKeys[i] = key;
+
+        if (const auto clipped = moving.getIntersection (getLocalBounds()); ! clipped.isEmpty())
+            repaint (clipped);
+    }
 
     return true;
 }
@@ -327,6 +370,10 @@ void StageViewContent::paint (juce::Graphics& g)
         });
         }
 
+        // What moves stays within its card: a clip of one rectangle keeps its fills from working
+        // through every other rectangle a frame repaints.
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (cardAreas[i]);
         drawCard (g, cardAreas[i].toFloat(), cards[i], i, Layer::moving);
     }
 }
@@ -374,21 +421,6 @@ bool StageViewContent::showsLabel (int card, juce::Rectangle<float> area) const
                                                 + footerFont.getStringWidthFloat (readoutFor (card)) + 8.0f;
 }
 
-// The level column's geometry in its area: the scale's top, its height and the meters' left edge.
-struct LevelScale
-{
-    float y0, span, xR;
-
-    explicit LevelScale (juce::Rectangle<float> area)
-    {
-        const auto inner = area.reduced (8.0f, 6.0f);
-        y0 = inner.getY() + 14.0f + 10.0f;
-        span = juce::jmax (0.0f, inner.getBottom() - 18.0f - y0);
-        xR = inner.getX() + 24.0f;
-    }
-
-    float y (float v) const { return y0 + (scaleRange - onScale (v)) * span / scaleRange; }
-};
 
 void StageViewContent::drawLevelScale (juce::Graphics& g, juce::Rectangle<float> area)
 {

@@ -125,6 +125,9 @@ private:
                                                    qvl::CachedDrawing (true) };
     // What the last repaint drew, and this frame's values; kept so a frame allocates nothing.
     std::vector<float> lastShown, framesShown;
+    // Each card's still key when a frame last repainted it: a frame repaints a card whole only
+    // when its key moved since.
+    std::array<juce::uint64, 7> framedStillKeys {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageViewContent)
 };

@@ -160,7 +160,8 @@ TEST (EditorRepaints, TheApplicationsEditorRepaintsCoverWhatChanged)
 }
 
 // The stage view at its default size, a display frame every 16.7 ms, with every tone stage
-// shaping so that each card's plot and readout moves.
+// shaping so that each card's plot and readout moves, and part way through settings that change
+// cards' still parts (a law, a mark, a stage switched off, whose title dims) while audio plays.
 TEST (EditorRepaints, TheStageViewsRepaintsCoverWhatChanged)
 {
     VoiceProcessor processor (Builds::application);
@@ -170,6 +171,28 @@ TEST (EditorRepaints, TheStageViewsRepaintsCoverWhatChanged)
     StageViewContent content (processor);
     content.setSize (StageWindow::defaultWidth, StageWindow::defaultHeight);
     auto now = 1000.0;
+    int frame = 0;
 
-    expectRepaintsCoverWhatChanged ({ "stage", processor, content, [&] { content.frame (now += 1000.0 / 60.0); }, 400, 2 });
+    const auto set = [&processor] (const char* id, float value)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    };
+
+    expectRepaintsCoverWhatChanged ({ "stage", processor, content, [&]
+                                      {
+                                          if (++frame == 40)
+                                          {
+                                              set ("compressorThreshold", -20.0f);
+                                              set ("deEsserFrequency", 8000.0f);
+                                          }
+                                          else if (frame == 80)
+                                          {
+                                              set ("compressorOn", 0.0f);
+                                              set ("outputOn", 0.0f);
+                                          }
+
+                                          content.frame (now += 1000.0 / 60.0);
+                                      },
+                                      400, 2 });
 }
