@@ -1,4 +1,3 @@
-#include "BenchHome.h"
 #include "PinkNoise.h"
 #include "engine/processor/VoiceProcessor.h"
 #include "plugin/Builds.h"
@@ -6,6 +5,7 @@
 #include "stageview/StageWindow.h"
 #include "support/ApplicationViews.h"
 #include "support/EditorFrames.h"
+#include "support/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 
@@ -153,7 +153,7 @@ void runFrames (benchmark::State& state, const juce::String& name, juce::AudioPr
 void pluginEditor (benchmark::State& state, const BuildConstants* build)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    const BenchHome home;    // the editor stores its zoom
+    const TemporaryHome home;    // the editor stores its zoom
 
     VoiceProcessor processor (*build);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
@@ -166,7 +166,7 @@ void pluginEditor (benchmark::State& state, const BuildConstants* build)
 void mainEditor (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    const BenchHome home;
+    const TemporaryHome home;
 
     VoiceProcessor processor (Builds::application);
     ApplicationEditor application (processor);
@@ -178,7 +178,7 @@ void mainEditor (benchmark::State& state)
 void slimView (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    const BenchHome home;
+    const TemporaryHome home;
 
     VoiceProcessor processor (Builds::application);
     ApplicationEditor application (processor, VoiceContent::View::slim);
@@ -192,7 +192,7 @@ void slimView (benchmark::State& state)
 void stageView (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    const BenchHome home;    // the graph reads its SMOOTH/FINE flag
+    const TemporaryHome home;    // the graph reads its SMOOTH/FINE flag
 
     VoiceProcessor processor (Builds::application);
 

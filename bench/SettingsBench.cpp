@@ -1,8 +1,8 @@
-#include "BenchHome.h"
 #include "engine/processor/VoiceProcessor.h"
 #include "kit/InfoSettings.h"
 #include "kit/WindowSettings.h"
 #include "plugin/Builds.h"
+#include "support/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +30,7 @@ juce::String manyKeys (int count)
 void openEditorWithManyKeys (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    const BenchHome home;
+    const TemporaryHome home;
 
     const auto text = manyKeys ((int) state.range (0));
     const auto windowSettings = pelk::settings::file().getFile();
@@ -59,7 +59,7 @@ void openEditorWithManyKeys (benchmark::State& state)
 void helpStripFlagWithManyKeys (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    const BenchHome home;
+    const TemporaryHome home;
 
     const auto text = manyKeys ((int) state.range (0));
     const auto file = pelk::detail::InfoSettings::fileLocation();
@@ -80,7 +80,7 @@ void helpStripFlagWithManyKeys (benchmark::State& state)
 void readManyKeys (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    const BenchHome home;
+    const TemporaryHome home;
     const auto file = home.folder().getChildFile ("Test.settings");
     file.replaceWithText (manyKeys ((int) state.range (0)));
 
@@ -94,7 +94,7 @@ void readManyKeys (benchmark::State& state)
 void writeManyKeys (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    const BenchHome home;
+    const TemporaryHome home;
     const auto file = home.folder().getChildFile ("Test.settings");
     file.replaceWithText (manyKeys ((int) state.range (0)));
     pelk::SettingsFile settings (file);

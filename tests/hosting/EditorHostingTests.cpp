@@ -15,7 +15,7 @@ using namespace HostSupport;
 class HostedEditor : public HostedPluginTest
 {
 protected:
-    FreshHome home;
+    TemporaryHome home;    // the plug-ins store their zoom there: every editor opens at 100 %
 };
 
 // Blocks of a voice-like signal through the hosted plug-in; between blocks the hook may open or

@@ -3,6 +3,8 @@
 // What the hosting tests that open a plug-in's editor share: a fresh home for the plug-in's
 // settings, pictures of the host's editor window as the X server keeps it, and real input.
 
+#include "support/TemporaryHome.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,36 +18,6 @@
 
 namespace HostSupport
 {
-// The plug-ins store their zoom under the user's home: each test gets a fresh one, so every editor
-// opens at 100 % and nothing is left in the real home.
-class FreshHome
-{
-public:
-    FreshHome()
-    {
-        if (const auto* home = std::getenv ("HOME"))
-            previous = home;
-
-        folder = juce::File::createTempFile ("home");
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~FreshHome()
-    {
-        if (previous)
-            ::setenv ("HOME", previous->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
-
-        folder.deleteRecursively();
-    }
-
-private:
-    std::optional<std::string> previous;
-    juce::File folder;
-};
-
 // What the window and its children draw, kept by the X server off the screen (the window is
 // redirected before it is shown), so that windows of tests running beside it cannot cover it.
 class WindowPicture

@@ -171,7 +171,7 @@ PresetBar::NameButton* presetNameOf (PartContent& content)
 class HostedJourney : public HostedValuesTest
 {
 protected:
-    FreshHome home;
+    TemporaryHome home;    // the plug-ins store their zoom there: every editor opens at 100 %
 };
 
 TEST_P (HostedJourney, AControlReachesTheHostAsOneGestureAndAHostsProgramShowsInThePresetBar)

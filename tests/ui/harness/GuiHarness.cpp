@@ -11,34 +11,6 @@
 
 namespace uitest
 {
-TemporaryHome::TemporaryHome()
-{
-    // mkdtemp makes the folder atomically: tests that start together in parallel processes
-    // never share one.
-    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getChildFile ("tarvik-home-XXXXXX").getFullPathName().toStdString();
-
-    if (::mkdtemp (pattern.data()) == nullptr)
-        throw std::runtime_error ("cannot make a temporary home folder");
-
-    home = juce::File (pattern);
-
-    if (const char* old = std::getenv ("HOME"))
-        previous = old;
-
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-}
-
-TemporaryHome::~TemporaryHome()
-{
-    if (previous)
-        ::setenv ("HOME", previous->c_str(), 1);
-    else
-        ::unsetenv ("HOME");
-
-    home.deleteRecursively();
-}
-
 juce::Image render (juce::Component& component, int width, int height, float scale)
 {
     component.setSize (width, height);

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "support/MessageLoop.h"
+#include "support/TemporaryHome.h"
 
 #include <optional>
 #include <string>
@@ -17,20 +18,7 @@ namespace uitest
 {
 // Points HOME at a new empty folder for its lifetime and puts the old value back afterwards.
 // The test main gives every test one; settings and preset files land inside it.
-class TemporaryHome
-{
-public:
-    TemporaryHome();
-    ~TemporaryHome();
-
-    const juce::File& folder() const noexcept { return home; }
-
-private:
-    juce::File home;
-    std::optional<std::string> previous;
-
-    JUCE_DECLARE_NON_COPYABLE (TemporaryHome)
-};
+using TemporaryHome = ::TemporaryHome;
 
 // Sizes the component and renders it, children included, at the given scale: the image is
 // width × scale by height × scale pixels.

@@ -7,15 +7,16 @@
 #include <stdexcept>
 #include <string>
 
-// Points HOME at a new empty folder for its lifetime: benchmarks that open editors or read the
-// settings files never touch the user's own.
-class BenchHome
+// Points HOME at a new empty folder for its lifetime, so that tests and benchmarks that open
+// editors or read the settings files never touch the user's own. mkdtemp makes the folder
+// atomically: programs that start together in parallel never share one.
+class TemporaryHome
 {
 public:
-    BenchHome()
+    TemporaryHome()
     {
         auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("tarvik-bench-home-XXXXXX").getFullPathName().toStdString();
+                           .getChildFile ("tarvik-home-XXXXXX").getFullPathName().toStdString();
 
         if (::mkdtemp (pattern.data()) == nullptr)
             throw std::runtime_error ("cannot make a temporary home folder");
@@ -28,7 +29,7 @@ public:
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     }
 
-    ~BenchHome()
+    ~TemporaryHome()
     {
         if (previous)
             ::setenv ("HOME", previous->c_str(), 1);
@@ -44,5 +45,5 @@ private:
     juce::File home;
     std::optional<std::string> previous;
 
-    JUCE_DECLARE_NON_COPYABLE (BenchHome)
+    JUCE_DECLARE_NON_COPYABLE (TemporaryHome)
 };
